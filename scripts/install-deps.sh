@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages the build (and, with --test, the tests) need, only those missing.
+set -eu
+
+packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev fonts-liberation2"
+if [ "${1:-}" = "--test" ]; then
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils"
+  packages="$packages qemu-system-x86 busybox-static cpio"
+fi
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing

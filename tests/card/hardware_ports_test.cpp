@@ -1,0 +1,196 @@
+#include "card/hardware_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+
+#include "card/pci_sysfs.h"
+#include "card/runtime_error.h"
+#include "tests/support/sysfs_tree.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using card::HardwarePorts;
+using testing_support::FakeBar;
+using testing_support::kIoFlags;
+using testing_support::kMemoryFlags;
+using testing_support::SysfsTree;
+using testing_support::TempDir;
+
+// Stands in for ioperm and the port instructions: either refuses with an error number or grants
+// access to a small port space of its own. Never touches a real port.
+class FakeRawAccess : public card::RawPortAccess {
+ public:
+  struct Log {
+    std::vector<std::pair<card::Port, unsigned>> requests;
+    int drops = 0;
+    std::map<card::Port, std::uint32_t> ports;
+  };
+  FakeRawAccess(Log& log, int answer) : log_(log), answer_(answer) {}
+
+  int RequestPorts(card::Port from, unsigned count) override {
+    log_.requests.emplace_back(from, count);
+    return answer_;
+  }
+  void DropPrivilege() override { ++log_.drops; }
+  void Out32(card::Port port, std::uint32_t value) override { log_.ports[port] = value; }
+  std::uint8_t In8(card::Port port) override { return static_cast<std::uint8_t>(log_.ports[port]); }
+  std::uint16_t In16(card::Port port) override {
+    return static_cast<std::uint16_t>(log_.ports[port]);
+  }
+  std::uint32_t In32(card::Port port) override { return log_.ports[port]; }
+
+ private:
+  Log& log_;
+  int answer_;
+};
+
+class HardwarePortsTest : public testing::Test {
+ protected:
+  HardwarePorts Make(int iopermAnswer = ENOSYS) {
+    return HardwarePorts(tree.root(), std::make_unique<FakeRawAccess>(raw, iopermAnswer));
+  }
+  std::string ErrorOf(const std::function<void()>& access) {
+    try {
+      access();
+    } catch (const card::RuntimeError& error) {
+      return error.what();
+    }
+    return "no error";
+  }
+
+  TempDir dir;
+  SysfsTree tree{dir};
+  FakeRawAccess::Log raw;
+};
+
+TEST_F(HardwarePortsTest, ResourceFileCarriesTheCardPortsAtTheirOffsets) {
+  const auto fn =
+      tree.AddFunction("0000:03:00.0", "0x1234", "0x5678",
+                       {{0xFE000000, 0xFE000FFF, kMemoryFlags}, {0x300, 0x31F, kIoFlags}});
+  const auto resource = fn / "resource1";
+  const char content[] = "\x93\x01\x00\x00....abcdWXYZ";
+  dir.Write(resource.string(), std::string(content, sizeof content - 1) + std::string(16, '\0'));
+
+  auto ports = Make();
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::ResourceFile);
+  EXPECT_EQ(ports.PortIn8(0x300), 0x93);
+  EXPECT_EQ(ports.PortIn16(0x300), 0x0193);
+  EXPECT_EQ(ports.PortIn32(0x308), 0x64636261u);  // "abcd" little-endian
+  EXPECT_EQ(ports.PortIn32(0x30C), 0x5A595857u);
+  ports.PortOut32(0x300, 0x007F8074);
+  EXPECT_EQ(testing_support::ReadAll(resource).substr(0, 4), std::string("\x74\x80\x7F\x00", 4));
+  EXPECT_TRUE(raw.requests.empty());  // ioperm not needed
+  EXPECT_EQ(raw.drops, 1);
+}
+
+TEST_F(HardwarePortsTest, PortsOutsideTheCardWindowAreAnEmptyBus) {
+  const auto fn = tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0x300, 0x33F, kIoFlags}});
+  auto ports = Make();
+  ports.AttachCard(0x300);
+  // 0x310 lies in the same BAR but beyond the card's 16 ports: never touched.
+  ports.PortOut32(0x310, 0xDEADBEEF);
+  EXPECT_EQ(ports.PortIn32(0x310), 0xFFFFFFFFu);
+  EXPECT_EQ(ports.PortIn8(0x2FF), 0xFF);
+  EXPECT_EQ(testing_support::ReadAll(fn / "resource0"), std::string(64, '\0'));
+}
+
+TEST_F(HardwarePortsTest, CardWindowEndsWithItsBar) {
+  const auto fn = tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0x300, 0x307, kIoFlags}});
+  auto ports = Make();
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.PortIn32(0x308), 0xFFFFFFFFu);
+  EXPECT_EQ(ports.PortIn32(0x304), 0u);
+}
+
+TEST_F(HardwarePortsTest, AddressInNoBarIsAnEmptyBusAndWritesNothing) {
+  const auto fn =
+      tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
+  auto ports = Make(0);  // even an ioperm that would succeed is not asked
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::EmptyBus);
+  EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
+  EXPECT_EQ(ports.PortIn16(0x300), 0xFFFF);
+  EXPECT_EQ(ports.PortIn32(0x308), 0xFFFFFFFFu);
+  ports.PortOut32(0x300, 0x007F8074);
+  EXPECT_TRUE(raw.requests.empty());
+  EXPECT_TRUE(raw.ports.empty());
+  EXPECT_EQ(testing_support::ReadAll(fn / "resource0"), std::string(32, '\0'));
+}
+
+TEST_F(HardwarePortsTest, BeforeAttachEveryPortIsAnEmptyBus) {
+  tree.AddFunction("0000:00:1f.0", "0x8086", "0x1234", {{0x0000, 0x001F, kIoFlags}});
+  auto ports = Make(0);
+  EXPECT_EQ(ports.PortIn16(0x0000), 0xFFFF);
+  ports.PortOut32(0x0000, 1);
+  EXPECT_TRUE(raw.ports.empty());
+}
+
+TEST_F(HardwarePortsTest, UnopenableResourceFallsBackToIoperm) {
+  const auto fn =
+      tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
+  std::filesystem::remove(fn / "resource0");
+  std::filesystem::create_directory(fn / "resource0");  // cannot be opened for writing
+  raw.ports[0xE000] = 0x91;
+  auto ports = Make(0);
+  ports.AttachCard(0xE000);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::IoPermission);
+  EXPECT_EQ(raw.requests, (std::vector<std::pair<card::Port, unsigned>>{{0xE000, 16}}));
+  EXPECT_EQ(ports.PortIn8(0xE000), 0x91);
+  ports.PortOut32(0xE000, 0x007F8074);
+  EXPECT_EQ(raw.ports[0xE000], 0x007F8074u);
+  EXPECT_EQ(raw.drops, 1);
+}
+
+TEST_F(HardwarePortsTest, BothRoutesRefusedRaisePrivilegedInstructionOnCardPorts) {
+  const auto fn = tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0x300, 0x31F, kIoFlags}});
+  std::filesystem::remove(fn / "resource0");  // no resource file at all
+  auto ports = Make(ENOSYS);
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::Refused);
+  EXPECT_EQ(ErrorOf([&] { ports.PortIn8(0x300); }), "Privileged instruction");
+  EXPECT_EQ(ErrorOf([&] { ports.PortIn16(0x300); }), "Privileged instruction");
+  EXPECT_EQ(ErrorOf([&] { ports.PortIn32(0x308); }), "Privileged instruction");
+  EXPECT_EQ(ErrorOf([&] { ports.PortOut32(0x300, 1); }), "Privileged instruction");
+  EXPECT_EQ(ports.PortIn8(0x320), 0xFF);  // outside the card: still the empty bus
+  EXPECT_TRUE(raw.ports.empty());
+}
+
+TEST_F(HardwarePortsTest, OddSysfsFilesGiveNoBar) {
+  dir.Write((tree.root() / "bus/pci/devices/0000:01:00.0/vendor").string(), "garbage\n");
+  dir.Write((tree.root() / "bus/pci/devices/0000:01:00.0/device").string(), "0x5678\n");
+  dir.Write((tree.root() / "bus/pci/devices/0000:01:00.0/resource").string(),
+            "0x300 0x31f 0x101\n");
+  dir.Write((tree.root() / "bus/pci/devices/0000:02:00.0/vendor").string(), "0x1234\n");
+  dir.Write((tree.root() / "bus/pci/devices/0000:02:00.0/device").string(), "0x5678\n");
+  dir.Write((tree.root() / "bus/pci/devices/0000:02:00.0/resource").string(),
+            "not numbers\n0x300\n0x0000000000000320 0x0000000000000310 0x101\n");
+  std::filesystem::create_directories(tree.root() / "bus/pci/devices/0000:04:00.0");
+  auto ports = Make(0);
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::EmptyBus);
+  EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
+}
+
+TEST_F(HardwarePortsTest, MissingSysfsIsAnEmptyBus) {
+  HardwarePorts ports(dir / "no-such-sys", std::make_unique<FakeRawAccess>(raw, 0));
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
+  EXPECT_TRUE(raw.requests.empty());
+}
+
+TEST_F(HardwarePortsTest, ThisMachineHasNoCardAndNothingIsWritten) {
+  // The real /sys with the real ioperm: on a machine without an I/O BAR at 0x300 this is the
+  // empty bus; where a BAR does lie there, the access must go through its route, not crash.
+  if (card::FindIoBar("/sys", 0x300)) GTEST_SKIP() << "a PCI I/O BAR covers port 0x300 here";
+  HardwarePorts ports;
+  ports.AttachCard(0x300);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::EmptyBus);
+  EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
+  ports.PortOut32(0x300, 0x007F8074);
+}
+
+}  // namespace

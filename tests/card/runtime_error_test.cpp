@@ -1,0 +1,64 @@
+#include "card/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+using card::FileAccess;
+
+struct ErrnoCase {
+  int error;
+  FileAccess access;
+  const char* message;
+};
+
+class FileErrorMessageTest : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(FileErrorMessageTest, GivesTheRuntimeMessage) {
+  EXPECT_EQ(card::FileErrorMessage(GetParam().error, GetParam().access), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileErrorMessageTest,
+    testing::Values(ErrnoCase{ENOENT, FileAccess::Read, "File not found"},
+                    ErrnoCase{ENOENT, FileAccess::Create, "Invalid filename"},
+                    ErrnoCase{ENOTDIR, FileAccess::Create, "Invalid filename"},
+                    ErrnoCase{ENOTDIR, FileAccess::Read, "I/O error 20"},
+                    ErrnoCase{EACCES, FileAccess::Read, "File access denied"},
+                    ErrnoCase{EPERM, FileAccess::Create, "File access denied"},
+                    ErrnoCase{EROFS, FileAccess::Create, "File access denied"},
+                    ErrnoCase{EISDIR, FileAccess::Read, "File access denied"},
+                    ErrnoCase{EISDIR, FileAccess::Create, "File access denied"},
+                    ErrnoCase{EMFILE, FileAccess::Read, "Too many open files"},
+                    ErrnoCase{ENFILE, FileAccess::Create, "Too many open files"},
+                    ErrnoCase{ENOSPC, FileAccess::Create, "Disk full"},
+                    ErrnoCase{EDQUOT, FileAccess::Create, "Disk full"},
+                    ErrnoCase{EIO, FileAccess::Read, "I/O error 5"},
+                    ErrnoCase{ENAMETOOLONG, FileAccess::Create, "I/O error 36"}));
+
+TEST(WithFinalPeriodTest, AddsPeriodAfterCharactersSortingAfterPeriod) {
+  EXPECT_EQ(card::WithFinalPeriod("File not found"), "File not found.");
+  EXPECT_EQ(card::WithFinalPeriod("I/O error 5"), "I/O error 5.");
+  EXPECT_EQ(card::WithFinalPeriod("'' is not a valid integer value"),
+            "'' is not a valid integer value.");
+  EXPECT_EQ(card::WithFinalPeriod("ends with a slash/"), "ends with a slash/.");
+  EXPECT_EQ(card::WithFinalPeriod("already."), "already.");
+  EXPECT_EQ(card::WithFinalPeriod("truncated..."), "truncated...");
+  EXPECT_EQ(card::WithFinalPeriod("a dash-"), "a dash-");
+  EXPECT_EQ(card::WithFinalPeriod("quoted '"), "quoted '");
+  EXPECT_EQ(card::WithFinalPeriod(""), "");
+  EXPECT_EQ(card::WithFinalPeriod("byte \xC4\x85"), "byte \xC4\x85.");
+}
+
+TEST(ApplicationTitleTest, TakesFileNameUpToFirstDotLowerCasedAfterFirst) {
+  EXPECT_EQ(card::ApplicationTitle("/usr/local/bin/oscyloskop"), "oscyloskop");
+  EXPECT_EQ(card::ApplicationTitle("./build/bin/OSCYLOSKOP.bin.old"), "Oscyloskop");
+  EXPECT_EQ(card::ApplicationTitle("C/Project1.exe"), "Project1");
+  EXPECT_EQ(card::ApplicationTitle("oscyloskop"), "oscyloskop");
+  EXPECT_EQ(card::ApplicationTitle("/opt/x.y/aBC"), "abc");
+  EXPECT_EQ(card::ApplicationTitle("/opt/.hidden"), "");
+}
+
+}  // namespace
