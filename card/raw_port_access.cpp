@@ -93,4 +93,11 @@ std::unique_ptr<RawPortAccess> MakeX86PortAccess() {
   return std::make_unique<X86PortAccess>();
 }
 
+void KeepRawIoPermittedOnly() {
+  Capabilities caps;
+  if (!caps.Load() || !(caps.data[0].effective & kRawIoBit)) return;
+  caps.data[0].effective &= ~kRawIoBit;
+  caps.Store();
+}
+
 }  // namespace card

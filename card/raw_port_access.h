@@ -26,4 +26,8 @@ class RawPortAccess {
 // The x86 instructions; on other processors every request answers ENOSYS.
 std::unique_ptr<RawPortAccess> MakeX86PortAccess();
 
+// Clears CAP_SYS_RAWIO from the effective set, keeping it permitted for the one ioperm call.
+// Call before any thread starts: capabilities are per thread and copied to new threads.
+void KeepRawIoPermittedOnly();
+
 }  // namespace card

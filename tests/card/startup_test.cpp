@@ -3,30 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "card/runtime_error.h"
+#include "tests/support/fake_finder.h"
 #include "tests/support/recording_ports.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::FakeFinder;
 using testing_support::PortAccess;
 using testing_support::RecordingPorts;
 using testing_support::TempDir;
-
-// Writes bar.txt when run, so a test can see the file is read only after the finder.
-class FakeFinder : public card::FinderLauncher {
- public:
-  FakeFinder(const TempDir& dir, std::optional<std::string> content)
-      : dir_(dir), content_(content) {}
-  void RunFinder() override {
-    ++runs;
-    if (content_) dir_.Write("bar.txt", *content_);
-  }
-  int runs = 0;
-
- private:
-  const TempDir& dir_;
-  std::optional<std::string> content_;
-};
 
 struct Outcome {
   card::CardState state;

@@ -1,0 +1,140 @@
+#include "results/results_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "card/runtime_error.h"
+
+namespace results {
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr int kEmptyNameError = 105;
+
+// An error number for a failure that left errno unset.
+int ErrorOr(int error) {
+  return error != 0 ? error : EIO;
+}
+
+void Check(int error) {
+  if (error != 0) throw card::RuntimeError(card::FileErrorMessage(error, card::FileAccess::Create));
+}
+
+char* AppendNumber(char* out, std::int64_t value) {
+  return std::to_chars(out, out + 24, value).ptr;
+}
+
+}  // namespace
+
+struct SaveFileOutput::File {
+  explicit File(const QString& name) : file(name) { file.setDirectWriteFallback(true); }
+  QSaveFile file;
+};
+
+SaveFileOutput::SaveFileOutput(QString fileName) : fileName_(std::move(fileName)) {}
+SaveFileOutput::~SaveFileOutput() = default;  // an uncommitted QSaveFile removes its temporary
+
+int SaveFileOutput::Open() {
+  // QSaveFile opens an empty name without complaint, and fails on a folder with errno 0.
+  if (fileName_.isEmpty()) return kEmptyNameError;
+  if (QFileInfo(fileName_).isDir()) return EISDIR;
+  file_ = std::make_unique<File>(fileName_);
+  errno = 0;
+  if (!file_->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ErrorOr(errno);
+  return 0;
+}
+
+int SaveFileOutput::Write(const char* data, std::size_t size) {
+  errno = 0;
+  if (file_->file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+    const int error = ErrorOr(errno);
+    file_->file.cancelWriting();
+    return error;
+  }
+  return 0;
+}
+
+int SaveFileOutput::Commit() {
+  errno = 0;
+  return file_->file.commit() ? 0 : ErrorOr(errno);
+}
+
+QString TimeFormatWithSeconds(const QLocale& locale) {
+  const QString format = locale.timeFormat(QLocale::ShortFormat);
+  // Positions of the hour and minute tokens outside quoted text.
+  qsizetype hourEnd = -1, minuteStart = -1, minuteEnd = -1;
+  bool quoted = false;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == 's') return format;  // already has seconds
+    if ((c == 'h' || c == 'H') && minuteStart < 0) hourEnd = i + 1;
+    if (c == 'm') {
+      if (minuteStart < 0) minuteStart = i;
+      minuteEnd = i + 1;
+    }
+  }
+  if (hourEnd < 0 || minuteStart < hourEnd) return format + QStringLiteral(":ss");
+  const QString separator = format.mid(hourEnd, minuteStart - hourEnd);
+  return format.left(minuteEnd) + separator + QStringLiteral("ss") + format.mid(minuteEnd);
+}
+
+QByteArray HeaderLines(const QDateTime& now, const QLocale& locale, std::string_view rateText) {
+  QByteArray header;
+  header += "Data pomiaru - " + locale.toString(now.date(), QLocale::ShortFormat).toLocal8Bit();
+  header += kLineEnd;
+  header +=
+      "Czas pomiaru - " + locale.toString(now.time(), TimeFormatWithSeconds(locale)).toLocal8Bit();
+  header += kLineEnd;
+  header += " \r\n \r\n";
+  header += "Czestotliwosc probkowania - ";
+  header += QByteArray(rateText.data(), static_cast<qsizetype>(rateText.size()));
+  header += kLineEnd;
+  header += " \r\n \r\n";
+  header += "NR         INP1           INP2     \r\n";
+  header += " \r\n";
+  return header;
+}
+
+void WriteResults(OutputFile& output, const Record& record, const QDateTime& now,
+                  const QLocale& locale) {
+  Check(output.Open());
+  const QByteArray header = HeaderLines(now, locale, record.rateText);
+  Check(output.Write(header.constData(), static_cast<std::size_t>(header.size())));
+
+  std::string chunk;
+  chunk.reserve(kChunk + 64);
+  char line[80];
+  for (std::uint32_t i = 0; i <= record.lastIndex; ++i) {
+    char* end = AppendNumber(line, i);
+    end = std::fill_n(end, 9, ' ');
+    end = AppendNumber(end, record.buffers.Inp1[i]);
+    end = std::fill_n(end, 9, ' ');
+    end = AppendNumber(end, record.buffers.Inp2[i]);
+    *end++ = '\r';
+    *end++ = '\n';
+    chunk.append(line, end);
+    if (chunk.size() >= kChunk) {
+      Check(output.Write(chunk.data(), chunk.size()));
+      chunk.clear();
+    }
+  }
+  if (!chunk.empty()) Check(output.Write(chunk.data(), chunk.size()));
+  Check(output.Commit());
+}
+
+void SaveResultsFile(const QString& fileName, const Record& record, const QDateTime& now,
+                     const QLocale& locale) {
+  SaveFileOutput output(fileName);
+  WriteResults(output, record, now, locale);
+}
+
+}  // namespace results

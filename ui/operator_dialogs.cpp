@@ -1,0 +1,42 @@
+#include "ui/operator_dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "card/runtime_error.h"
+
+namespace ui {
+
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const std::string& message) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title,
+                                           QString::fromLocal8Bit(card::WithFinalPeriod(message)),
+                                           QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title) {
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, kHelpMessage, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->setEscapeButton(QMessageBox::Ok);
+  return box;
+}
+
+void OpenHelpFile() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(kHelpFile)));
+}
+
+void QtOperatorDialogs::ShowError(const std::string& message) {
+  MakeErrorBox(title_, message)->exec();
+}
+
+void QtOperatorDialogs::ShowHelp() {
+  MakeHelpBox(title_)->exec();
+  OpenHelpFile();
+}
+
+}  // namespace ui

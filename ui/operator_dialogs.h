@@ -1,0 +1,44 @@
+// The message boxes the window shows, and opening the help text; replaceable in tests.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+class QMessageBox;
+
+namespace ui {
+
+inline constexpr char kHelpMessage[] = "Otworz plik \"tryby_pracy.txt\" ";
+inline constexpr char kHelpFile[] = "tryby_pracy.txt";
+
+class OperatorDialogs {
+ public:
+  virtual ~OperatorDialogs() = default;
+  // The error box for a failure's message, in the local 8-bit character set (the period is
+  // added here).
+  virtual void ShowError(const std::string& message) = 0;
+  // Help: the message box, then the help text opened with the desktop's handler.
+  virtual void ShowHelp() = 0;
+};
+
+// The real boxes, captioned with the application's title.
+class QtOperatorDialogs final : public OperatorDialogs {
+ public:
+  explicit QtOperatorDialogs(QString applicationTitle) : title_(std::move(applicationTitle)) {}
+  void ShowError(const std::string& message) override;
+  void ShowHelp() override;
+
+ private:
+  QString title_;
+};
+
+// The boxes as they are shown: parentless, so centred on the screen and modal to the whole
+// application; the caption is set on the box itself.
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const std::string& message);
+std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title);
+
+// Opens tryby_pracy.txt from the current directory with the desktop's handler for text files.
+void OpenHelpFile();
+
+}  // namespace ui

@@ -1,0 +1,279 @@
+#include "ui/tform1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "acquisition/readout.h"
+#include "card/control_word.h"
+#include "card/runtime_error.h"
+#include "card/startup.h"
+#include "results/results_file.h"
+#include "ui/window_look.h"
+#include "ui_tform1.h"
+
+namespace ui {
+
+using acquisition::TimerId;
+
+void SetCaption(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+Tform1::Tform1(card::PortIo& ports, card::FinderLauncher& finder, OperatorDialogs& dialogs,
+               std::filesystem::path barFile)
+    : ui_(std::make_unique<Ui::Tform1>()),
+      ports_(ports),
+      finder_(finder),
+      dialogs_(dialogs),
+      barFile_(std::move(barFile)) {
+  ApplyWindowLook(*this);
+  ui_->setupUi(this);
+  timer2_.SwitchOn();  // runs from the moment the layout is loaded
+  setFixedSize(size());
+  FitControlsToCaptions();
+  acquisition::AcquisitionView& view = *this;
+  cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
+  WireEvents();
+  Guarded([this] { FormCreate(); });
+}
+
+Tform1::~Tform1() = default;
+
+void Tform1::FitControlsToCaptions() {
+  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  // A check box whose caption is wider than its place grows to the right, inside the window.
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    const int needed = box->sizeHint().width();
+    if (needed > box->width()) box->resize(std::min(needed, width() - box->x()), box->height());
+  }
+}
+
+void Tform1::WireEvents() {
+  const auto onClick = [this](QCheckBox* box, void (Tform1::*handler)()) {
+    connect(box, &QCheckBox::clicked, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  onClick(ui_->zakres, &Tform1::zakresClick);
+  onClick(ui_->CheckBox2, &Tform1::CheckBox2Click);
+  onClick(ui_->hard, &Tform1::hardClick);
+  onClick(ui_->zbhard, &Tform1::zbhardClick);
+  onClick(ui_->poz, &Tform1::pozClick);
+  onClick(ui_->zbpoz, &Tform1::zbpozClick);
+  onClick(ui_->kan_b, &Tform1::kan_bClick);
+  onClick(ui_->x100, &Tform1::x100Click);
+  onClick(ui_->CheckBox1, &Tform1::CheckBox1Click);
+
+  const auto onChange = [this](QScrollBar* bar, void (Tform1::*handler)()) {
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  onChange(ui_->dlug, &Tform1::dlugChange);
+  onChange(ui_->czest, &Tform1::czestChange);
+  onChange(ui_->ScrollBar1, &Tform1::ScrollBar1Change);
+
+  const auto onButton = [this](QPushButton* button, void (Tform1::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  onButton(ui_->Button1, &Tform1::Button1Click);
+  onButton(ui_->Button2, &Tform1::Button2Click);
+  onButton(ui_->Button3, &Tform1::Button3Click);
+  onButton(ui_->Button4, &Tform1::Button4Click);
+  onButton(ui_->Button5, &Tform1::Button5Click);
+  onButton(ui_->Button6, &Tform1::Button6Click);
+  onButton(ui_->Button7, &Tform1::Button7Click);
+  onButton(ui_->Button8, &Tform1::Button8Click);
+  onButton(ui_->Button9, &Tform1::Button9Click);
+  onButton(ui_->Button10, &Tform1::Button10Click);
+  onButton(ui_->Button11, &Tform1::Button11Click);
+
+  connect(&timer1_, &QTimer::timeout, this,
+          [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
+  connect(&timer2_, &QTimer::timeout, this,
+          [this] { GuardedTick(timer2_, [this] { Timer2Timer(); }); });
+  connect(&timer3_, &QTimer::timeout, this,
+          [this] { GuardedTick(timer3_, [this] { Timer3Timer(); }); });
+}
+
+void Tform1::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    dialogs_.ShowError(error.what());
+  }
+}
+
+void Tform1::GuardedTick(SwitchTimer& timer, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    timer.SwitchOff();
+    dialogs_.ShowError(error.what());
+  }
+}
+
+void Tform1::FormCreate() {
+  card::RunStartup(
+      state_, ports_, finder_, barFile_,
+      {ui_->ScrollBar1->value(), ui_->czest->value(), ui_->dlug->value()},
+      [this](const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption)); });
+}
+
+void Tform1::ShowKonfig() {
+  SetCaption(ui_->Label1, QString::fromStdString(card::KonfigText(state_.konfig)));
+}
+
+void Tform1::ToggleBit(QCheckBox* box, std::uint32_t bit) {
+  state_.konfig = card::WithBit(state_.konfig, static_cast<card::KonfigBit>(bit), box->isChecked());
+  ShowKonfig();
+}
+
+void Tform1::zakresClick() {
+  ToggleBit(ui_->zakres, card::kInputRange);
+}
+void Tform1::CheckBox2Click() {
+  ToggleBit(ui_->CheckBox2, card::kShowTrigger);
+}
+void Tform1::hardClick() {
+  ToggleBit(ui_->hard, card::kExternalTrigger);
+}
+void Tform1::zbhardClick() {
+  ToggleBit(ui_->zbhard, card::kExternalEdge);
+}
+void Tform1::pozClick() {
+  ToggleBit(ui_->poz, card::kLevelTrigger);
+}
+void Tform1::zbpozClick() {
+  ToggleBit(ui_->zbpoz, card::kLevelEdge);
+}
+void Tform1::kan_bClick() {
+  ToggleBit(ui_->kan_b, card::kTriggerFromChannel2);
+}
+void Tform1::x100Click() {
+  ToggleBit(ui_->x100, card::kX100);
+}
+void Tform1::CheckBox1Click() {
+  ToggleBit(ui_->CheckBox1, card::kIoAsOutput);
+}
+
+void Tform1::dlugChange() {
+  const int position = ui_->dlug->value();
+  state_.konfig = card::WithLengthCode(state_.konfig, position);
+  ShowKonfig();
+  const card::LengthRow& row = card::LengthTable(position);
+  state_.LastIndex = row.lastIndex;
+  SetCaption(ui_->Label11, QString::fromLatin1(row.label11.data(), row.label11.size()));
+  SetCaption(ui_->Label8, QString::fromLatin1(row.label8.data(), row.label8.size()));
+}
+
+void Tform1::czestChange() {
+  const int position = ui_->czest->value();
+  state_.konfig = card::WithRateCode(state_.konfig, position);
+  ShowKonfig();
+  const std::string_view rate = card::RateText(position);
+  SetCaption(ui_->Label7, QString::fromLatin1(rate.data(), rate.size()));
+}
+
+void Tform1::ScrollBar1Change() {
+  state_.konfig = card::WithTriggerLevel(state_.konfig, ui_->ScrollBar1->value());
+  ShowKonfig();
+}
+
+void Tform1::Button1Click() {
+  card::IssueCommand(ports_, state_.CardBase, state_.konfig, card::CmdStartArm);
+}
+void Tform1::Button2Click() {
+  card::IssueCommand(ports_, state_.CardBase, state_.konfig, card::CmdStartRun);
+}
+void Tform1::Button3Click() {
+  card::IssueCommand(ports_, state_.CardBase, state_.konfig, card::CmdGo);
+}
+void Tform1::Button4Click() {
+  card::IssueCommand(ports_, state_.CardBase, state_.konfig, card::CmdResetConfig);
+}
+
+void Tform1::Button5Click() {
+  acquisition::ShowMemoryPreview(ports_, state_.CardBase, state_, *ui_->Chart1);
+}
+
+void Tform1::Button6Click() {
+  const std::string_view rate = card::RateText(ui_->czest->value());
+  results::SaveResultsFile(ui_->Edit1->text(), {state_, state_.LastIndex, rate},
+                           QDateTime::currentDateTime(), QLocale::system());
+}
+
+void Tform1::Button7Click() {
+  cycle_->Start();
+}
+void Tform1::Button8Click() {
+  cycle_->Stop();
+}
+void Tform1::Button9Click() {
+  timer3_.SwitchOn();
+}
+void Tform1::Button10Click() {
+  timer3_.SwitchOff();
+}
+void Tform1::Button11Click() {
+  dialogs_.ShowHelp();
+}
+
+void Tform1::Timer1Timer() {
+  cycle_->Timer1Timer();
+}
+void Tform1::Timer2Timer() {
+  acquisition::StatusMonitorTick(ports_, state_.CardBase, *this);
+}
+void Tform1::Timer3Timer() {
+  acquisition::LiveReadoutTick(ports_, state_.CardBase, *this);
+}
+
+void Tform1::closeEvent(QCloseEvent* event) {
+  // Closing ends the program at once, even from inside a cycle waiting for the card.
+  cycle_->Abandon();
+  timer1_.SwitchOff();
+  timer2_.SwitchOff();
+  timer3_.SwitchOff();
+  event->accept();
+}
+
+bool Tform1::LevelTriggerChecked() const {
+  return ui_->poz->isChecked();
+}
+bool Tform1::ExternalTriggerChecked() const {
+  return ui_->hard->isChecked();
+}
+
+void Tform1::ShowState(unsigned stateBits) {
+  SetCaption(ui_->Label4, QString::number(stateBits));
+}
+
+void Tform1::ShowLive(std::int32_t channel1, std::int32_t channel2) {
+  SetCaption(ui_->Label5, QString::number(channel1));
+  SetCaption(ui_->Label6, QString::number(channel2));
+}
+
+SwitchTimer& Tform1::TimerOf(TimerId timer) {
+  switch (timer) {
+    case TimerId::Timer1:
+      return timer1_;
+    case TimerId::Timer2:
+      return timer2_;
+    case TimerId::Timer3:
+      break;
+  }
+  return timer3_;
+}
+
+void Tform1::SwitchOn(TimerId timer) {
+  TimerOf(timer).SwitchOn();
+}
+void Tform1::SwitchOff(TimerId timer) {
+  TimerOf(timer).SwitchOff();
+}
+void Tform1::PumpMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace ui
