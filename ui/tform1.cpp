@@ -8,6 +8,7 @@
 #include "card/runtime_error.h"
 #include "card/startup.h"
 #include "results/results_file.h"
+#include "ui/caption_fit.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -31,7 +32,8 @@ Tform1::Tform1(card::PortIo& ports, card::FinderLauncher& finder, OperatorDialog
   ui_->setupUi(this);
   timer2_.SwitchOn();  // runs from the moment the layout is loaded
   setFixedSize(size());
-  FitControlsToCaptions();
+  for (QScrollBar* bar : {ui_->czest, ui_->dlug, ui_->ScrollBar1}) scrollBarKeys_.Attach(bar);
+  FitControlsToCaptions(*this);
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
   WireEvents();
@@ -39,15 +41,6 @@ Tform1::Tform1(card::PortIo& ports, card::FinderLauncher& finder, OperatorDialog
 }
 
 Tform1::~Tform1() = default;
-
-void Tform1::FitControlsToCaptions() {
-  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
-  // A check box whose caption is wider than its place grows to the right, inside the window.
-  for (QCheckBox* box : findChildren<QCheckBox*>()) {
-    const int needed = box->sizeHint().width();
-    if (needed > box->width()) box->resize(std::min(needed, width() - box->x()), box->height());
-  }
-}
 
 void Tform1::WireEvents() {
   const auto onClick = [this](QCheckBox* box, void (Tform1::*handler)()) {

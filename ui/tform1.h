@@ -12,6 +12,7 @@
 #include "card/finder_launcher.h"
 #include "card/ports.h"
 #include "ui/operator_dialogs.h"
+#include "ui/scroll_bar_keys.h"
 #include "ui/switch_timer.h"
 
 namespace Ui {
@@ -87,7 +88,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer& TimerOf(acquisition::TimerId timer);
   void ToggleBit(QCheckBox* box, std::uint32_t bit);
   void ShowKonfig();
-  void FitControlsToCaptions();
   void WireEvents();
   // Runs a handler; a failure shows the error box and goes no further.
   void Guarded(const std::function<void()>& handler);
@@ -104,6 +104,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer timer2_{this, kTimer2Ms};
   SwitchTimer timer3_{this, kTimer3Ms};
   std::unique_ptr<acquisition::AcquisitionCycle> cycle_;
+  ScrollBarKeys scrollBarKeys_;
 };
 
 // Sets a label's text and fits the label to it.

@@ -18,20 +18,29 @@ struct PortAccess {
   friend bool operator==(const PortAccess&, const PortAccess&) = default;
 };
 
-// Reads come from a per-port queue of scripted values, then from a per-port default (all ones
-// unless set); every access is recorded in order.
+// Reads come from a per-port queue of scripted values, then from `inner` when set, else from a
+// per-port default (all ones unless set); writes go on to `inner`. Every access is recorded in
+// order.
 class RecordingPorts : public card::PortIo {
  public:
+  RecordingPorts() = default;
+  explicit RecordingPorts(card::PortIo& backend) : inner(&backend) {}
+
+  card::PortIo* inner = nullptr;
   std::vector<PortAccess> log;
   std::map<card::Port, std::deque<std::uint32_t>> scripted;
   std::map<card::Port, std::uint32_t> fallback;
   std::vector<card::Port> attached;
   std::function<void()> onAccess;  // runs before each access, e.g. to throw
 
-  void AttachCard(card::Port base) override { attached.push_back(base); }
+  void AttachCard(card::Port base) override {
+    attached.push_back(base);
+    if (inner) inner->AttachCard(base);
+  }
   void PortOut32(card::Port port, std::uint32_t value) override {
     Touch();
     log.push_back({PortAccess::Out32, port, value});
+    if (inner) inner->PortOut32(port, value);
   }
   std::uint8_t PortIn8(card::Port port) override {
     return static_cast<std::uint8_t>(Read(PortAccess::In8, port));
@@ -48,6 +57,11 @@ class RecordingPorts : public card::PortIo {
     }
     return writes;
   }
+  std::vector<std::uint32_t> WrittenValues() const {
+    std::vector<std::uint32_t> values;
+    for (const auto& access : Writes()) values.push_back(access.value);
+    return values;
+  }
   std::size_t CountReads(card::Port port) const {
     std::size_t count = 0;
     for (const auto& access : log) count += access.kind != PortAccess::Out32 && access.port == port;
@@ -61,7 +75,13 @@ class RecordingPorts : public card::PortIo {
   std::uint32_t Read(PortAccess::Kind kind, card::Port port) {
     Touch();
     std::uint32_t value = 0xFFFFFFFFu;
-    if (auto it = fallback.find(port); it != fallback.end()) value = it->second;
+    if (inner) {
+      value = kind == PortAccess::In8    ? inner->PortIn8(port)
+              : kind == PortAccess::In16 ? inner->PortIn16(port)
+                                         : inner->PortIn32(port);
+    } else if (auto it = fallback.find(port); it != fallback.end()) {
+      value = it->second;
+    }
     if (auto it = scripted.find(port); it != scripted.end() && !it->second.empty()) {
       value = it->second.front();
       it->second.pop_front();

@@ -1,0 +1,554 @@
+#include "ui/tform1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "card/runtime_error.h"
+#include "tests/ui/form_fixture.h"
+#include "ui/caption_fit.h"
+#include "ui/operator_dialogs.h"
+
+namespace {
+
+using testing_support::FormTest;
+using testing_support::PortAccess;
+
+constexpr std::uint32_t kStart = 0x007F8074;
+
+TEST_F(FormTest, StartsFoundWithLayoutDefaults) {
+  ui::Tform1& w = Open();
+  EXPECT_EQ(w.windowTitle(), "  Karta zainstalowana pod adresem  -  $0300");
+  EXPECT_EQ(w.objectName(), "form1");
+  EXPECT_EQ(w.state().CardBase, 0x300);
+  EXPECT_EQ(w.state().konfig, kStart);
+  EXPECT_EQ(w.state().LastIndex, 511);
+  EXPECT_EQ(Commands(), std::vector<std::uint32_t>{kStart});
+  EXPECT_TRUE(dialogs.errors.empty());
+
+  EXPECT_EQ(ui().Label1->text(), "Label1");
+  EXPECT_EQ(ui().Label4->text(), "Label4");
+  EXPECT_EQ(ui().Label5->text(), "0");
+  EXPECT_EQ(ui().Label6->text(), "0");
+  EXPECT_EQ(ui().Label7->text(), "1kHz");
+  EXPECT_EQ(ui().Label11->text(), "512B");
+  EXPECT_EQ(ui().Label8->text(), "Pokazujemy 512 probek");
+  EXPECT_EQ(ui().Edit1->text(), "wyniki.txt");
+  EXPECT_TRUE(ui().zakres->isChecked());
+  for (QCheckBox* box : {ui().x100, ui().poz, ui().zbpoz, ui().kan_b, ui().hard, ui().zbhard,
+                         ui().CheckBox2, ui().CheckBox1}) {
+    EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+  }
+  EXPECT_FALSE(ui().x100->isEnabled());
+  EXPECT_EQ(ui().czest->value(), 7);
+  EXPECT_EQ(ui().dlug->value(), 1);
+  EXPECT_EQ(ui().ScrollBar1->value(), 127);
+  EXPECT_EQ(ui().ScrollBar1->minimum(), 3);
+  EXPECT_EQ(ui().ScrollBar1->maximum(), 252);
+
+  EXPECT_FALSE(w.Timer1().isActive());
+  EXPECT_TRUE(w.Timer2().isActive());
+  EXPECT_FALSE(w.Timer3().isActive());
+  EXPECT_EQ(w.Timer1().interval(), 500);
+  EXPECT_EQ(w.Timer2().interval(), 400);
+  EXPECT_EQ(w.Timer3().interval(), 300);
+}
+
+TEST_F(FormTest, WindowAndControlsSitWhereTheLayoutPutsThem) {
+  ui::Tform1& w = Open();
+  EXPECT_EQ(w.size(), QSize(662, 458));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());  // not resizable
+  EXPECT_EQ(w.windowType(), Qt::Window);        // not a tool window
+  EXPECT_EQ(w.palette().color(QPalette::Window), QColor(242, 209, 142));
+  EXPECT_EQ(w.font().pixelSize(), 11);
+  struct Place {
+    QWidget* widget;
+    QRect rect;
+  };
+  const Place places[] = {
+      {ui().Chart1, {8, 8, 529, 401}},        {ui().Button1, {544, 24, 113, 17}},
+      {ui().Button2, {544, 40, 113, 17}},     {ui().Button3, {544, 56, 113, 17}},
+      {ui().Button4, {544, 72, 113, 17}},     {ui().Button5, {544, 88, 113, 17}},
+      {ui().czest, {544, 136, 113, 16}},      {ui().dlug, {544, 200, 113, 16}},
+      {ui().ScrollBar1, {544, 248, 113, 16}}, {ui().Button11, {632, 368, 25, 17}},
+      {ui().Edit1, {600, 408, 57, 17}},       {ui().Button6, {544, 432, 113, 17}},
+      {ui().Button7, {8, 416, 89, 33}},       {ui().Button8, {104, 416, 89, 33}},
+      {ui().Button9, {216, 416, 73, 33}},     {ui().Button10, {296, 416, 73, 33}},
+  };
+  for (const auto& [widget, rect] : places) {
+    EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+  }
+  // Labels and check boxes keep their top-left corner.
+  EXPECT_EQ(ui().Label4->pos(), QPoint(552, 8));
+  EXPECT_EQ(ui().Label1->pos(), QPoint(472, 440));
+  EXPECT_EQ(ui().Label5->pos(), QPoint(376, 416));
+  EXPECT_EQ(ui().Label6->pos(), QPoint(376, 432));
+  EXPECT_EQ(ui().poz->pos(), QPoint(544, 272));
+  EXPECT_EQ(ui().zakres->pos(), QPoint(544, 392));
+  EXPECT_EQ(ui().CheckBox1->pos(), QPoint(424, 416));
+}
+
+TEST_F(FormTest, EveryCaptionFitsItsControlInsideTheWindow) {
+  ui::Tform1& w = Open();
+  w.show();
+  for (QWidget* widget : w.findChildren<QWidget*>()) {
+    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QCheckBox*>(widget) &&
+        !qobject_cast<QPushButton*>(widget)) {
+      continue;
+    }
+    const std::string name = widget->objectName().toStdString();
+    if (qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(widget->sizeHint().width(), widget->width()) << name;
+    } else {
+      const auto* control = static_cast<QAbstractButton*>(widget);
+      EXPECT_LE(control->fontMetrics().horizontalAdvance(control->text()),
+                ui::CaptionRoom(*control))
+          << name;
+    }
+    EXPECT_LE(widget->geometry().right(), 661) << name;
+    EXPECT_LE(widget->geometry().bottom(), 457) << name;
+  }
+}
+
+TEST_F(FormTest, TabOrderRunsFromZakresToHelp) {
+  ui::Tform1& w = Open();
+  const QWidget* expected[] = {
+      ui().zakres,  ui().Button1,  ui().Button2,    ui().Button3, ui().Button4,
+      ui().dlug,    ui().czest,    ui().Chart1,     ui().Button5, ui().Button7,
+      ui().Button8, ui().poz,      ui().ScrollBar1, ui().zbpoz,   ui().hard,
+      ui().zbhard,  ui().kan_b,    ui().CheckBox1,  ui().x100,    ui().CheckBox2,
+      ui().Button9, ui().Button10, ui().Button6,    ui().Edit1,   ui().Button11};
+  std::vector<const QWidget*> chain;
+  QWidget* at = ui().zakres;
+  do {
+    if (at->focusPolicy() & Qt::TabFocus) chain.push_back(at);
+    at = at->nextInFocusChain();
+  } while (at != ui().zakres && chain.size() < 40);
+  ASSERT_EQ(chain.size(), std::size(expected));
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_EQ(chain[i], expected[i]) << i << " " << chain[i]->objectName().toStdString();
+  }
+  (void)w;
+}
+
+TEST_F(FormTest, Timer2RunsBeforeTheStartUp) {
+  struct Probe : card::FinderLauncher {
+    std::function<void()> check;
+    void RunFinder() override { check(); }
+  } probe;
+  bool timer2Running = false;
+  // The window is not reachable before its constructor returns; find it among the windows.
+  probe.check = [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* form1 = qobject_cast<ui::Tform1*>(widget))
+        timer2Running = form1->Timer2().isActive();
+    }
+  };
+  dir.Write("bar.txt", "768");
+  ui::Tform1 w(ports, probe, dialogs, dir / "bar.txt");
+  EXPECT_TRUE(timer2Running);
+}
+
+struct CheckBoxCase {
+  const char* name;
+  std::uint32_t bit;
+};
+
+class CheckBoxEditTest : public FormTest, public testing::WithParamInterface<CheckBoxCase> {};
+
+TEST_P(CheckBoxEditTest, ClickTogglesItsBitAndShowsKonfig) {
+  ui::Tform1& w = Open();
+  w.show();
+  auto* box = w.findChild<QCheckBox*>(GetParam().name);
+  ASSERT_NE(box, nullptr);
+  const std::uint32_t before = w.state().konfig;
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  EXPECT_EQ(w.state().konfig, before ^ GetParam().bit);
+  EXPECT_EQ(ui().Label1->text(), QString::asprintf("%06X", before ^ GetParam().bit));
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_EQ(w.state().konfig, before);
+  EXPECT_EQ(ui().Label1->text(), "7F8074");
+  EXPECT_EQ(Commands().size(), 1u);  // editing sends nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, CheckBoxEditTest,
+    testing::Values(CheckBoxCase{"zakres", 1u << 15}, CheckBoxCase{"CheckBox2", 1u << 7},
+                    CheckBoxCase{"hard", 1u << 8}, CheckBoxCase{"zbhard", 1u << 9},
+                    CheckBoxCase{"poz", 1u << 10}, CheckBoxCase{"zbpoz", 1u << 11},
+                    CheckBoxCase{"kan_b", 1u << 12}, CheckBoxCase{"CheckBox1", 1u << 14}));
+
+TEST_F(FormTest, LevelTriggerBoxChangesFourthDigit) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().poz, Qt::LeftButton, {}, QPoint(6, 8));
+  EXPECT_EQ(ui().Label1->text(), "7F8474");
+}
+
+TEST_F(FormTest, X100CannotBeClicked) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().x100, Qt::LeftButton, {}, QPoint(6, 8));
+  EXPECT_FALSE(ui().x100->isChecked());
+  EXPECT_EQ(w.state().konfig, kStart);
+  EXPECT_EQ(ui().Label1->text(), "Label1");
+}
+
+struct ScrollCase {
+  const char* bar;
+  Qt::Key key;
+  int position;
+  std::uint32_t konfig;
+  const char* label;  // the tied label's object name, if any
+  const char* labelText;
+  int lastIndex;
+};
+
+class ScrollBarEditTest : public FormTest, public testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollBarEditTest, KeyMovesBarAndEditsKonfigAndLabels) {
+  ui::Tform1& w = Open();
+  w.show();
+  auto* bar = w.findChild<QScrollBar*>(GetParam().bar);
+  bar->setFocus();
+  QTest::keyClick(bar, GetParam().key);
+  EXPECT_EQ(bar->value(), GetParam().position);
+  EXPECT_EQ(w.state().konfig, GetParam().konfig);
+  EXPECT_EQ(ui().Label1->text(), QString::asprintf("%06X", GetParam().konfig));
+  if (GetParam().label) {
+    EXPECT_EQ(w.findChild<QLabel*>(GetParam().label)->text(), GetParam().labelText);
+  }
+  EXPECT_EQ(w.state().LastIndex, GetParam().lastIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, ScrollBarEditTest,
+    testing::Values(
+        ScrollCase{"ScrollBar1", Qt::Key_End, 252, 0x00FC8074, nullptr, "", 511},
+        ScrollCase{"ScrollBar1", Qt::Key_Home, 3, 0x00038074, nullptr, "", 511},
+        ScrollCase{"ScrollBar1", Qt::Key_Right, 128, 0x00808074, nullptr, "", 511},
+        ScrollCase{"czest", Qt::Key_Home, 0, 0x007F8004, "Label7", "50MHz", 511},
+        ScrollCase{"czest", Qt::Key_Left, 6, 0x007F8064, "Label7", "50kHz", 511},
+        ScrollCase{"dlug", Qt::Key_End, 3, 0x007F807C, "Label11", "32kB", 32767},
+        ScrollCase{"dlug", Qt::Key_Home, 0, 0x007F8070, "Label11", "256B", 511},
+        ScrollCase{"dlug", Qt::Key_Right, 2, 0x007F8078, "Label8", "Pokazujemy 32k probek", 32767},
+        ScrollCase{"dlug", Qt::Key_Down, 2, 0x007F8078, "Label11", "28kB", 32767},
+        ScrollCase{"dlug", Qt::Key_Left, 0, 0x007F8070, "Label8", "Pokazujemy 512 probek", 511},
+        ScrollCase{"dlug", Qt::Key_Up, 0, 0x007F8070, "Label11", "256B", 511},
+        ScrollCase{"czest", Qt::Key_PageUp, 6, 0x007F8064, "Label7", "50kHz", 511},
+        ScrollCase{"ScrollBar1", Qt::Key_Left, 126, 0x007E8074, nullptr, "", 511},
+        ScrollCase{"ScrollBar1", Qt::Key_PageDown, 128, 0x00808074, nullptr, "", 511}));
+
+TEST_F(FormTest, ScrollBarMovesByOneForArrowAndForClickBesideTheThumb) {
+  ui::Tform1& w = Open();
+  w.show();
+  QScrollBar* bar = ui().czest;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(4, bar->height() / 2));  // left arrow
+  EXPECT_EQ(bar->value(), 6);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(20, bar->height() / 2));  // beside the thumb
+  EXPECT_EQ(bar->value(), 5);
+  EXPECT_EQ(ui().Label7->text(), "500kHz");
+  bar = ui().dlug;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_EQ(w.state().LastIndex, 32767);
+  EXPECT_EQ(ui().Label11->text(), "28kB");
+  EXPECT_EQ(w.state().konfig, 0x007F8058u);
+}
+
+TEST_F(FormTest, CommandButtonsSendTheirCodes) {
+  ui::Tform1& w = Open();
+  w.show();
+  for (QPushButton* button : {ui().Button1, ui().Button2, ui().Button3, ui().Button4}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(Commands(),
+            (std::vector<std::uint32_t>{kStart, kStart + 1, kStart + 3, kStart + 2, kStart}));
+}
+
+TEST_F(FormTest, FullCycleReadsAndPlotsThenRepeats) {
+  ui::Tform1& w = Open();
+  w.show();
+  RunCardClock();
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  EXPECT_TRUE(w.Timer1().isActive());
+  EXPECT_FALSE(w.Timer2().isActive());
+  EXPECT_FALSE(w.Timer3().isActive());
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{513}, 5000);
+  EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{kStart, kStart + 3}));
+  EXPECT_EQ(ui().Chart1->Series(0)->dataCount(), 512);
+  EXPECT_EQ(ui().Chart1->Series(1)->dataCount(), 512);
+  EXPECT_TRUE(w.Timer1().isActive());
+  EXPECT_NE(w.state().Inp1[100], 0);                                     // the simulated sine
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{2 * 513}, 5000);  // and again
+  QTest::mouseClick(ui().Button8, Qt::LeftButton);
+  EXPECT_FALSE(w.Timer1().isActive());
+  EXPECT_TRUE(w.Timer2().isActive());
+  EXPECT_EQ(Commands().back(), kStart);
+}
+
+TEST_F(FormTest, LongRecordAfterLengthMovedToThree) {
+  ui::Tform1& w = Open();
+  w.show();
+  ui().dlug->setFocus();
+  QTest::keyClick(ui().dlug, Qt::Key_End);
+  RunCardClock(2000);
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{32769}, 10000);
+  EXPECT_EQ(ui().Chart1->Series(0)->dataCount(), 32768);
+  QTest::mouseClick(ui().Button8, Qt::LeftButton);
+}
+
+TEST_F(FormTest, LevelOrExternalBoxArmsTheCard) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().hard, Qt::LeftButton, {}, QPoint(6, 8));
+  RunCardClock();
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{513}, 5000);
+  EXPECT_EQ(Commands()[1], kStart + 0x100 + 1);
+  QTest::mouseClick(ui().Button8, Qt::LeftButton);
+}
+
+// A card armed for a level it never reaches waits for ever, until "LET'S GO".
+class EndlessWaitTest : public FormTest {
+ protected:
+  ui::Tform1& OpenArmedForever() {
+    ui::Tform1& w = Open();
+    w.show();
+    QTest::mouseClick(ui().poz, Qt::LeftButton, {}, QPoint(6, 8));
+    ui().ScrollBar1->setFocus();
+    QTest::keyClick(ui().ScrollBar1, Qt::Key_End);  // level 252: above the signal
+    RunCardClock();
+    return w;
+  }
+  static constexpr std::uint32_t kArmedForever = 0x00FC8474;
+};
+
+TEST_F(EndlessWaitTest, StopDuringTheWaitEndsTheCycle) {
+  ui::Tform1& w = OpenArmedForever();
+  QString stateDuringWait;
+  Soon(900, [&] {
+    stateDuringWait = ui().Label4->text();
+    QTest::mouseClick(ui().Button8, Qt::LeftButton);
+  });
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(w.Timer2().isActive(), 5000);
+  EXPECT_EQ(stateDuringWait, "1");
+  EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{kStart, kArmedForever + 1, kArmedForever}));
+  QTest::qWait(700);
+  EXPECT_FALSE(w.Timer1().isActive());
+  EXPECT_EQ(MemoryReads(), 0u);
+  EXPECT_EQ(Commands().size(), 3u);  // no further cycle
+}
+
+TEST_F(EndlessWaitTest, StartDuringTheWaitNestsASecondCycle) {
+  ui::Tform1& w = OpenArmedForever();
+  std::vector<std::uint32_t> commandsBeforeGo;
+  Soon(700, [&] { QTest::mouseClick(ui().Button7, Qt::LeftButton); });  // inside cycle 1
+  Soon(1500, [&] {                                                      // inside cycle 2
+    commandsBeforeGo = Commands();
+    QTest::mouseClick(ui().Button3, Qt::LeftButton);
+  });
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{2 * 513}, 5000);  // both cycles read
+  EXPECT_EQ(commandsBeforeGo,
+            (std::vector<std::uint32_t>{kStart, kArmedForever + 1, kArmedForever + 1}));
+  EXPECT_EQ(Commands()[3], kArmedForever + 2);
+  Soon(100, [&] { QTest::mouseClick(ui().Button8, Qt::LeftButton); });
+  QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1().isActive() && w.Timer2().isActive(), 5000);
+}
+
+TEST_F(EndlessWaitTest, LengthChangeDuringTheWaitSetsThisRecordsLength) {
+  ui::Tform1& w = OpenArmedForever();
+  Soon(700, [&] {
+    ui().dlug->setFocus();
+    QTest::keyClick(ui().dlug, Qt::Key_Home);   // 512 samples kept, LastIndex 511
+    QTest::keyClick(ui().dlug, Qt::Key_Right);  // LastIndex 1023
+    QTest::mouseClick(ui().Button3, Qt::LeftButton);
+  });
+  // The next cycle waits for ever again; STOP ends it.
+  Soon(1500, [&] { QTest::mouseClick(ui().Button8, Qt::LeftButton); });
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(w.Timer2().isActive(), 5000);
+  EXPECT_EQ(MemoryReads(), 1025u);
+  EXPECT_EQ(ui().Chart1->Series(0)->dataCount(), 1024);
+  ASSERT_GE(Commands().size(), 3u);
+  EXPECT_EQ(Commands()[1], kArmedForever + 1);  // the edit went with the next command only
+  EXPECT_EQ(Commands()[2], kArmedForever + 2);
+}
+
+TEST_F(EndlessWaitTest, MonitorsAndMemoryPreviewRunInsideTheWait) {
+  ui::Tform1& w = OpenArmedForever();
+  std::size_t statusWordReads = 0, liveReads = 0, previewReads = 0;
+  Soon(700, [&] {
+    QTest::mouseClick(ui().Button9, Qt::LeftButton);  // "Cyfry START " while running
+    QTest::mouseClick(ui().Button5, Qt::LeftButton);  // "Pokaz pamiec"
+    previewReads = MemoryReads();
+  });
+  Soon(1600, [&] {
+    for (const auto& access : ports.log) {
+      statusWordReads += access.kind == PortAccess::In16;
+      liveReads += access.port == 0x30C;
+    }
+    QTest::mouseClick(ui().Button8, Qt::LeftButton);
+  });
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(w.Timer2().isActive(), 5000);
+  EXPECT_EQ(previewReads, 513u);
+  EXPECT_GE(liveReads, 2u);
+  EXPECT_EQ(statusWordReads, 0u);      // Timer2 is off while running
+  EXPECT_TRUE(w.Timer3().isActive());  // STOP leaves the live readout alone
+  EXPECT_NE(ui().Label5->text(), "0");
+}
+
+TEST_F(EndlessWaitTest, ClosingTheWindowEndsTheWait) {
+  ui::Tform1& w = OpenArmedForever();
+  bool closedInsideWait = false;
+  Soon(800, [&] { closedInsideWait = w.close(); });
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(closedInsideWait, 5000);
+  QTest::qWait(50);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.Timer1().isActive());
+  EXPECT_EQ(MemoryReads(), 0u);
+  const auto commands = Commands().size();
+  QTest::qWait(700);
+  EXPECT_EQ(Commands().size(), commands);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormTest, MemoryPreviewPlots512WithoutChangingLastIndex) {
+  ui::Tform1& w = Open();
+  w.show();
+  ui().dlug->setFocus();
+  QTest::keyClick(ui().dlug, Qt::Key_End);
+  QTest::mouseClick(ui().Button5, Qt::LeftButton);
+  EXPECT_EQ(MemoryReads(), 513u);
+  EXPECT_EQ(Commands().size(), 1u);
+  EXPECT_EQ(w.state().LastIndex, 32767);
+  EXPECT_EQ(ui().Chart1->Series(0)->dataCount(), 512);
+  EXPECT_EQ(w.state().Inp1[512], 0);
+}
+
+TEST_F(FormTest, StatusMonitorShowsStateBits) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().Button2, Qt::LeftButton);  // capturing: state 2
+  QTRY_COMPARE_WITH_TIMEOUT(ui().Label4->text(), QString("2"), 2000);
+  EXPECT_GE(ports.CountReads(0x300), 1u);
+}
+
+TEST_F(FormTest, LiveReadoutShowsDecodedConverters) {
+  testing_support::RecordingPorts scripted;
+  scripted.fallback[0x300] = 0x90;
+  scripted.fallback[0x30C] = 0x0FFF0000;
+  finder = std::make_unique<testing_support::FakeFinder>(dir, "768");
+  ui::Tform1 w(scripted, *finder, dialogs, dir / "bar.txt");
+  w.show();
+  QTest::mouseClick(w.controls().Button9, Qt::LeftButton);
+  EXPECT_TRUE(w.Timer3().isActive());
+  QTRY_COMPARE_WITH_TIMEOUT(w.controls().Label5->text(), QString("-2047"), 2000);
+  EXPECT_EQ(w.controls().Label6->text(), "2048");
+  QTest::mouseClick(w.controls().Button10, Qt::LeftButton);
+  EXPECT_FALSE(w.Timer3().isActive());
+}
+
+TEST_F(FormTest, SwitchingOnARunningTimerKeepsItsInterval) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().Button9, Qt::LeftButton);
+  QTest::qWait(150);
+  QTest::mouseClick(ui().Button9, Qt::LeftButton);
+  EXPECT_LT(w.Timer3().remainingTime(), 200);
+}
+
+TEST_F(FormTest, ErrorInsideACycleShowsOneBoxAndStopsTheLoop) {
+  ui::Tform1& w = Open();
+  w.show();
+  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{1}, 3000);
+  EXPECT_EQ(dialogs.errors[0], "Privileged instruction");
+  EXPECT_FALSE(w.Timer1().isActive());
+  QTest::qWait(1100);
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST_F(FormTest, ErrorInsideAMonitorSwitchesItsTimerOff) {
+  ui::Tform1& w = Open();
+  w.show();
+  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{1}, 3000);
+  EXPECT_FALSE(w.Timer2().isActive());
+  QTest::mouseClick(ui().Button9, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{2}, 3000);
+  EXPECT_FALSE(w.Timer3().isActive());
+  QTest::qWait(900);
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+}
+
+TEST_F(FormTest, HelpButtonAsksForHelp) {
+  ui::Tform1& w = Open();
+  w.show();
+  QTest::mouseClick(ui().Button11, Qt::LeftButton);
+  EXPECT_EQ(dialogs.helps, 1);
+}
+
+struct StartFailure {
+  std::optional<std::string> bar;
+  const char* message;
+  card::Port cardBase;
+};
+
+class StartFailureTest : public FormTest, public testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartFailureTest, ErrorBeforeTheWindowShowsAndLeavesForm1) {
+  ui::Tform1& w = Open(GetParam().bar);
+  ASSERT_EQ(dialogs.errors, std::vector<std::string>{GetParam().message});  // before show()
+  EXPECT_EQ(w.windowTitle(), "form1");
+  EXPECT_EQ(w.state().CardBase, GetParam().cardBase);
+  EXPECT_EQ(w.state().konfig, 0u);
+  EXPECT_EQ(w.state().LastIndex, 0u);
+  EXPECT_TRUE(ports.Writes().empty());
+  w.show();
+  EXPECT_TRUE(w.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StartFailureTest,
+                         testing::Values(StartFailure{std::nullopt, "File not found", 0},
+                                         StartFailure{"768 \r\n",
+                                                      "'768 ' is not a valid integer value", 0},
+                                         StartFailure{"", "'' is not a valid integer value", 0}));
+
+TEST_F(FormTest, NoCardAnswersGivesNoCardCaption) {
+  card::SimulatedCard elsewhere(clock, 0x320);
+  ports.inner = &elsewhere;
+  ui::Tform1& w = Open("768");
+  EXPECT_EQ(w.windowTitle(), "  Brak karty w systemie");
+  EXPECT_EQ(Commands(), std::vector<std::uint32_t>{kStart});
+}
+
+TEST(OperatorDialogsTest, ErrorBoxAddsPeriodWithStopIconAndTitle) {
+  const auto box = ui::MakeErrorBox("oscyloskop", "File not found");
+  EXPECT_EQ(box->text(), "File not found.");
+  EXPECT_EQ(box->windowTitle(), "oscyloskop");
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+  EXPECT_EQ(box->parent(), nullptr);
+}
+
+TEST(OperatorDialogsTest, HelpBoxHasNoIconAndOneOkForEnterAndEsc) {
+  const auto box = ui::MakeHelpBox("oscyloskop");
+  EXPECT_EQ(box->text(), "Otworz plik \"tryby_pracy.txt\" ");
+  EXPECT_EQ(box->windowTitle(), "oscyloskop");
+  EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+  EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Ok));
+}
+
+}  // namespace
