@@ -39,7 +39,10 @@ class TempDir {
 
   // Writes a file at a path relative to the folder (or at an absolute path inside it).
   std::filesystem::path Write(std::string_view name, std::string_view content) const {
-    const auto file = path_ / name;
+    return WriteAt(path_ / name, content);
+  }
+  static std::filesystem::path WriteAt(const std::filesystem::path& file,
+                                       std::string_view content) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
     return file;

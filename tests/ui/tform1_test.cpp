@@ -290,6 +290,43 @@ TEST_F(FormTest, FullCycleReadsAndPlotsThenRepeats) {
   EXPECT_EQ(Commands().back(), kStart);
 }
 
+TEST_F(FormTest, SaveWritesTheLastRecordWithThePresentRateAndLength) {
+  ui::Tform1& w = Open();
+  w.show();
+  RunCardClock();
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{513}, 5000);
+  QTest::mouseClick(ui().Button8, Qt::LeftButton);
+  ui().czest->setFocus();
+  QTest::keyClick(ui().czest, Qt::Key_Home);  // moved after the record: 50MHz
+  ui().Edit1->setText(QString::fromStdString((dir / "w.txt").string()));
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  std::string text = testing_support::ReadAll(dir / "w.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 521);
+  EXPECT_NE(text.find("\r\nCzestotliwosc probkowania - 50MHz\r\n"), std::string::npos);
+  const std::string firstSample = "\r\n0         " + std::to_string(w.state().Inp1[0]) +
+                                  "         " + std::to_string(w.state().Inp2[0]) + "\r\n";
+  EXPECT_NE(text.find(firstSample), std::string::npos);
+  EXPECT_NE(w.state().Inp1[0], 0);  // the simulated signal, not the zeros of the start
+
+  ui().dlug->setFocus();
+  QTest::keyClick(ui().dlug, Qt::Key_End);  // LastIndex 32767 without a new record
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  text = testing_support::ReadAll(dir / "w.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 32768);
+  EXPECT_TRUE(text.ends_with("\r\n32767         0         0\r\n"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(FormTest, SaveFailureShowsTheRuntimeMessage) {
+  Open().show();
+  ui().Edit1->clear();
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  ui().Edit1->setText(QString::fromStdString((dir / "none" / "w.txt").string()));
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"I/O error 105", "Invalid filename"}));
+}
+
 TEST_F(FormTest, LongRecordAfterLengthMovedToThree) {
   ui::Tform1& w = Open();
   w.show();
