@@ -19,7 +19,9 @@ SimulatedCard::SimulatedCard(const Clock& clock, Port base, std::uint64_t seed)
     : clock_(clock), base_(base), inputs_(seed), memory_(kMemoryWords, kMidScaleWord) {}
 
 std::optional<std::int64_t> SimulatedCard::completionNs() const {
-  if (phase_ != Phase::Capturing || !triggerNs_) return std::nullopt;
+  if ((phase_ != Phase::Capturing && phase_ != Phase::Complete) || !triggerNs_) {
+    return std::nullopt;
+  }
   return *triggerNs_ + capture_.periodNs * capture_.postSamples;
 }
 

@@ -45,7 +45,8 @@ class SimulatedCard final : public PortIo {
   // The last word written to the control register, command code included.
   std::uint32_t lastControlWord() const { return lastControlWord_; }
   std::optional<std::int64_t> triggerNs() const { return triggerNs_; }
-  // When the running capture completes; nothing while idle or waiting for a trigger.
+  // When the running or finished capture completes; nothing while idle or waiting for a
+  // trigger.
   std::optional<std::int64_t> completionNs() const;
   // The word the memory holds at an age (0 = newest sample).
   SampleWord MemoryWord(std::size_t age) const { return memory_.at(age); }
