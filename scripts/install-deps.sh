@@ -4,7 +4,7 @@ set -eu
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev fonts-liberation2"
 if [ "${1:-}" = "--test" ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils"
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
   packages="$packages qemu-system-x86 busybox-static cpio"
 fi
 

@@ -1,0 +1,111 @@
+#!/bin/sh
+# An operator's session with the real program on the simulated card, in a private X server:
+# start, the caption, START, a record, STOP, "Zapisz wyniki", and the saved file read back.
+# Usage: operator_session.sh BIN_DIR SOURCE_DIR
+set -eu
+bin_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"
+  exit 1
+}
+
+# A display of our own: Xvfb picks a free number and tells it through the pipe.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+cp "$source_dir/tryby_pracy.txt" "$work/"
+cd "$work"
+QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --simulate >"$work/program.log" 2>&1 &
+program_pid=$!
+
+# The window appears after the start-up, with the card's caption.
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name 'Karta' 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window with the card's caption"
+caption=$(xdotool getwindowname "$window")
+case "$caption" in
+  *'$0300'*) echo "ok: caption '$caption'" ;;
+  *) fail "caption '$caption' does not name the simulated card's base" ;;
+esac
+[ -f bar.txt ] || fail "the card finder wrote no bar.txt"
+
+# Window origin on the screen; without a window manager there is no frame.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+origin_x=$X
+origin_y=$Y
+
+click() {  # x y: a point in the window's client area
+  xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1
+}
+
+click 52 432    # START
+sleep 2.5       # a 1 kHz record of 512 samples after the trigger, plus the 500 ms pause
+click 148 432   # STOP
+sleep 0.3
+click 600 440   # Zapisz wyniki
+for _ in $(seq 50); do [ -f wyniki.txt ] && break; sleep 0.1; done
+[ -f wyniki.txt ] || fail "no wyniki.txt after Zapisz wyniki"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the session"
+
+lines=$(wc -l <wyniki.txt)
+[ "$lines" -eq 521 ] || fail "wyniki.txt has $lines lines, not 521"
+sed -n 5p wyniki.txt | grep -q '^Czestotliwosc probkowania - 1kHz' ||
+  fail "rate line: $(sed -n 5p wyniki.txt)"
+sed -n 8p wyniki.txt | grep -q '^NR         INP1           INP2     ' || fail "column heads"
+[ "$(grep -c "$(printf '\r')\$" wyniki.txt)" -eq 521 ] || fail "not every line ends in CR LF"
+echo "ok: 521 lines with the header"
+
+# The samples of the simulated signal: a sine of about +-1500 on channel 1, a square of +-1000
+# on channel 2. Not the zeros the buffers hold before a record.
+tail -n 512 wyniki.txt | tr -d '\r' | awk '
+  $1 != NR - 1 { print "sample number " $1 " on line " NR; bad = 1 }
+  { if ($2 > max1) max1 = $2; if ($2 < min1) min1 = $2; if ($3 > max2) max2 = $3; if ($3 < min2) min2 = $3 }
+  END {
+    if (bad) exit 1
+    printf "channel 1 %d..%d, channel 2 %d..%d\n", min1, max1, min2, max2
+    if (max1 < 1000 || min1 > -1000 || max2 < 900 || min2 > -900) exit 1
+  }' || fail "the samples are not the simulated signal"
+echo "ok: samples of the simulated signal"
+
+# A standard tool reads the file as saved.
+if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+  /usr/bin/python3 - <<'PY' || fail "numpy could not load the file"
+import numpy
+data = numpy.loadtxt("wyniki.txt", skiprows=9)
+assert data.shape == (512, 3), data.shape
+assert (data[:, 0] == numpy.arange(512)).all()
+assert abs(data[:, 1]).max() > 1000
+print("ok: numpy.loadtxt reads 512 rows of 3 columns")
+PY
+else
+  echo "note: numpy is not installed; the loadtxt check was left out"
+fi
+echo "PASS"
