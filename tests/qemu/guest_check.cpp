@@ -1,0 +1,152 @@
+// Runs inside the QEMU guest: the program's start-up with the hardware backend against the base
+// in bar.txt, optionally without the rights a check takes away, and prints what happened as
+// key=value lines for the host to judge. Also peeks and pokes single ports with full rights.
+//
+//   guest_check startup [--finder] [--without RIGHT]...   RIGHT: rawio, file-override
+//   guest_check peek PORT          one byte through ioperm
+//   guest_check poke32 PORT VALUE  one 32-bit word through ioperm
+#include <linux/capability.h>
+#include <sys/io.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "card/card_state.h"
+#include "card/finder_launcher.h"
+#include "card/hardware_ports.h"
+#include "card/raw_port_access.h"
+#include "card/runtime_error.h"
+#include "card/startup.h"
+
+namespace {
+
+// The finder was run by the host script already; bar.txt is in place.
+class NoFinder : public card::FinderLauncher {
+ public:
+  void RunFinder() override {}
+};
+
+bool DropCapabilities(const std::vector<int>& capabilities) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : capabilities) {
+    prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    const unsigned bit = 1u << (capability % 32);
+    auto& set = data[capability / 32];
+    set.effective &= ~bit;
+    set.permitted &= ~bit;
+    set.inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+const char* RouteName(card::HardwarePorts::Route route) {
+  switch (route) {
+    case card::HardwarePorts::Route::EmptyBus:
+      return "emptybus";
+    case card::HardwarePorts::Route::ResourceFile:
+      return "sysfs";
+    case card::HardwarePorts::Route::IoPermission:
+      return "ioperm";
+    case card::HardwarePorts::Route::Refused:
+      return "refused";
+  }
+  return "?";
+}
+
+int Startup(const std::vector<std::string>& options) {
+  bool runFinder = false;
+  std::vector<int> dropped;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i] == "--finder") {
+      runFinder = true;
+    } else if (options[i] == "--without" && i + 1 < options.size()) {
+      const std::string right = options[++i];
+      if (right == "rawio") dropped.push_back(CAP_SYS_RAWIO);
+      if (right == "file-override") {
+        dropped.push_back(CAP_DAC_OVERRIDE);
+        dropped.push_back(CAP_DAC_READ_SEARCH);
+      }
+    }
+  }
+  if (!dropped.empty() && !DropCapabilities(dropped)) {
+    std::puts("error=could not drop capabilities");
+    return 1;
+  }
+  card::KeepRawIoPermittedOnly();  // as the program does before anything else
+
+  card::HardwarePorts ports;
+  NoFinder noFinder;
+  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
+  card::CardState state;
+  std::string caption = "form1";
+  try {
+    card::RunStartup(state, ports,
+                     runFinder ? static_cast<card::FinderLauncher&>(finder) : noFinder, "bar.txt",
+                     {}, [&](const std::string& text) { caption = text; });
+  } catch (const card::RuntimeError& error) {
+    std::printf("error=%s\n", error.what());
+  }
+  std::printf("caption=%s\n", caption.c_str());
+  std::printf("route=%s\n", RouteName(ports.route()));
+  std::printf("base=0x%04X\n", static_cast<unsigned>(state.CardBase));
+  std::printf("konfig=0x%08X\n", static_cast<unsigned>(state.konfig));
+  if (ports.route() != card::HardwarePorts::Route::ResourceFile &&
+      ports.route() != card::HardwarePorts::Route::IoPermission) {
+    return 0;
+  }
+  std::printf("readback8=0x%02X\n", static_cast<unsigned>(ports.PortIn8(state.CardBase)));
+  std::printf("readback32=0x%08X\n", static_cast<unsigned>(ports.PortIn32(state.CardBase)));
+  constexpr int kReads = 20000;
+  volatile unsigned sink = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < kReads; ++i) sink += ports.PortIn8(state.CardBase);
+  const auto spent = std::chrono::steady_clock::now() - begin;
+  std::printf("read_ns=%.0f\n", std::chrono::duration<double, std::nano>(spent).count() / kReads);
+  return 0;
+}
+
+int Peek(unsigned port) {
+  if (ioperm(port, 1, 1) != 0) {
+    std::perror("ioperm");
+    return 1;
+  }
+  std::printf("value=0x%02X\n", static_cast<unsigned>(inb(static_cast<unsigned short>(port))));
+  return 0;
+}
+
+int Poke32(unsigned port, unsigned value) {
+  if (ioperm(port, 4, 1) != 0) {
+    std::perror("ioperm");
+    return 1;
+  }
+  outl(value, static_cast<unsigned short>(port));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.empty()) return 2;
+  if (arguments[0] == "startup") return Startup({arguments.begin() + 1, arguments.end()});
+  if (arguments[0] == "peek" && arguments.size() == 2) {
+    return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
+  }
+  if (arguments[0] == "poke32" && arguments.size() == 3) {
+    return Poke32(std::strtoul(arguments[1].c_str(), nullptr, 0),
+                  std::strtoul(arguments[2].c_str(), nullptr, 0));
+  }
+  std::fputs(
+      "usage: guest_check startup [--finder] [--without rawio|file-override]...\n"
+      "       guest_check peek PORT | poke32 PORT VALUE\n",
+      stderr);
+  return 2;
+}

@@ -1,0 +1,60 @@
+#!/bin/busybox sh
+# /init of the QEMU guest: runs the hardware-path checks and prints their raw results as
+# "check.key=value" lines on the serial console, between RESULTS BEGIN and RESULTS END.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mkdir -p /work
+cd /work
+
+card=/sys/bus/pci/devices/0000:00:04.0    # MAC 90:...: answers like the card
+other=/sys/bus/pci/devices/0000:00:05.0   # MAC 52:...: a device that is not the card
+base_of() { printf '%d' "$(head -n1 "$1/resource" | cut -d' ' -f1)"; }
+bar_line() { printf '$%04X\r\n' "$1"; }
+card_base=$(base_of "$card")
+other_base=$(base_of "$other")
+report() { sed "s/^/$1./"; }
+
+echo "RESULTS BEGIN"
+echo "setup.card_base=$(printf '0x%04X' "$card_base")"
+echo "setup.other_base=$(printf '0x%04X' "$other_base")"
+echo "setup.card_flags=$(head -n1 "$card/resource" | cut -d' ' -f3)"
+
+# 1. The finder: the card's ID present, then an ID that is not.
+kartolok --id 10ec:8139 >/dev/null 2>&1; echo "finder.rc=$?"
+echo "finder.bar=$(tr -d '\r' <bar.txt 2>/dev/null)"
+echo stale >bar.txt
+kartolok --id 1234:5678 >/dev/null 2>&1; echo "absent.rc=$?"
+if [ -e bar.txt ]; then echo "absent.bar=present"; else echo "absent.bar=removed"; fi
+
+# 3c. Both routes refused: no CAP_SYS_RAWIO and no access to the resource file.
+chmod 000 "$card/resource0"
+bar_line "$card_base" >bar.txt
+guest_check startup --without rawio --without file-override 2>&1 | report refused
+guest_check peek "$card_base" | report refused_after
+
+# 4. An address in no PCI I/O BAR: the empty bus; the PIC's mask register stays as it was.
+chmod 600 "$card/resource0"
+guest_check peek 0x21 | report pic_before
+bar_line 768 >bar.txt
+guest_check startup 2>&1 | report emptybus
+guest_check peek 0x21 | report pic_after
+
+# 2b. A device whose status byte does not carry the card's identity.
+bar_line "$other_base" >bar.txt
+guest_check startup 2>&1 | report nocard
+
+# 2 and 3a. The whole start-up with the finder, which takes the card's ID from kartolok.ids,
+# through the resource file alone.
+rm -f bar.txt
+echo "10ec:8139" >/bin/kartolok.ids
+guest_check startup --finder --without rawio 2>&1 | report sysfs
+
+# 3b. Through ioperm alone: the resource file closed to this process. The MAC bytes the
+# previous check overwrote are put back first.
+guest_check poke32 "$card_base" 0x12005490
+chmod 000 "$card/resource0"
+guest_check startup --without file-override 2>&1 | report ioperm
+echo "RESULTS END"
+poweroff -f

@@ -1,0 +1,112 @@
+#!/bin/sh
+# The hardware path on a real kernel: boots Debian's kernel in QEMU with two emulated rtl8139
+# network cards (one whose first I/O byte reads 0x90 like the card's status byte, one 0x52)
+# and judges what the guest reports. Skips (exit 77) when QEMU, busybox or the kernel package
+# cannot be had.
+# Usage: run.sh KARTOLOK_DIR GUEST_CHECK_DIR WORK_DIR
+set -eu
+kartolok_dir=$1
+guest_check_dir=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() { echo "SKIP: $*"; exit 77; }
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
+command -v cpio >/dev/null || skip "cpio is not installed"
+busybox=/bin/busybox
+[ -x "$busybox" ] && "$busybox" --list 2>/dev/null | grep -qx poweroff || skip "busybox-static is not installed"
+file "$busybox" 2>/dev/null | grep -q dynamic && skip "$busybox is not the static busybox"
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# The kernel: Debian's package, downloaded and unpacked here, never installed.
+kernel=$(ls "$work"/kernel/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
+if [ -z "$kernel" ]; then
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
+  [ -n "$package" ] || skip "the package lists do not know linux-image-amd64"
+  rm -rf "$work/download" && mkdir -p "$work/download"
+  (cd "$work/download" && apt-get download -q -o APT::Sandbox::User=root "$package" >/dev/null 2>&1) ||
+    skip "apt-get download $package failed"
+  dpkg-deb -x "$work"/download/*.deb "$work/kernel"
+  rm -rf "$work/download"
+  kernel=$(ls "$work"/kernel/boot/vmlinuz-* | head -n1)
+fi
+
+# The initramfs: busybox, the binaries under test with their shared libraries, and /init.
+root="$work/root"
+rm -rf "$root" && mkdir -p "$root/bin" "$root/proc" "$root/sys" "$root/dev"
+cp "$busybox" "$root/bin/busybox"
+cp "$kartolok_dir/kartolok" "$guest_check_dir/guest_check" "$root/bin/"
+for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
+  for library in $(ldd "$binary" | grep -o '/[^ ]*'); do
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+done
+cp "$here/guest_init.sh" "$root/init"
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
+
+log="$work/console.log"
+started=$(date +%s)
+timeout 180 qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
+  -kernel "$kernel" -initrd "$work/initrd.gz" \
+  -append "console=ttyS0 panic=-1 quiet" \
+  -device rtl8139,mac=90:54:00:12:34:56,addr=0x4 \
+  -device rtl8139,mac=52:54:00:12:34:57,addr=0x5 \
+  </dev/null >"$log" 2>&1 || true
+echo "guest ran for $(($(date +%s) - started)) s"
+
+results=$(tr -d '\r' <"$log" | sed -n '/RESULTS BEGIN$/,/^RESULTS END$/p')
+if ! printf '%s\n' "$results" | grep -q '^RESULTS END$'; then
+  echo "FAIL: the guest did not report all its results; console:"
+  tail -n 40 "$log"
+  exit 1
+fi
+
+value() { printf '%s\n' "$results" | sed -n "s/^$1=//p" | head -n1; }
+failures=0
+check() {  # name, then a command that succeeds when the check passes
+  name=$1
+  shift
+  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
+}
+is() { [ "$(value "$1")" = "$2" ] || { echo "  $1 is '$(value "$1")', expected '$2'"; return 1; }; }
+
+card_base=$(value setup.card_base)
+found_caption="  Karta zainstalowana pod adresem  -  \$$(printf '%04X' "$card_base")"
+no_card="  Brak karty w systemie"
+
+finder_check() {
+  is finder.rc 0 && is finder.bar "\$$(printf '%04X' "$card_base")" &&
+    is absent.rc 1 && is absent.bar removed
+}
+startup_check() {
+  is sysfs.caption "$found_caption" && is sysfs.konfig 0x007F8074 &&
+    is sysfs.readback8 0x74 && is sysfs.readback32 0x007F8074 && is nocard.caption "$no_card"
+}
+sysfs_route_check() { is sysfs.route sysfs && is sysfs.caption "$found_caption"; }
+ioperm_route_check() {
+  is ioperm.route ioperm && is ioperm.caption "$found_caption" && is ioperm.readback8 0x74
+}
+refused_check() {
+  is refused.route refused && is refused.error "Privileged instruction" &&
+    is refused.caption form1 && is refused.konfig 0x00000000 && is refused_after.value 0x90
+}
+empty_bus_check() {
+  is emptybus.route emptybus && is emptybus.caption "$no_card" &&
+    is pic_after.value "$(value pic_before.value)" && [ -n "$(value pic_before.value)" ]
+}
+
+check "1. kartolok finds 10ec:8139, writes its base; an absent ID removes a stale bar.txt" finder_check
+check "2. start-up finds the card, writes the control word and reads it back; 0x52 is no card" startup_check
+check "3a. the sysfs resource file alone (no CAP_SYS_RAWIO)" sysfs_route_check
+check "3b. ioperm alone (resource file closed)" ioperm_route_check
+check "3c. both refused: Privileged instruction, nothing written" refused_check
+check "4. 0x300 in no I/O BAR: empty bus, no card, PIC mask unchanged" empty_bus_check
+echo "5. one port read costs $(value sysfs.read_ns) ns through the resource file," \
+  "$(value ioperm.read_ns) ns through ioperm (emulated)"
+
+[ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }
+echo "PASS: all guest checks"
