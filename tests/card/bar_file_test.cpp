@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "card/runtime_error.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -74,11 +75,15 @@ TEST(BarFileErrorTest, FolderInItsPlaceIsAccessDenied) {
 }
 
 TEST(BarFileErrorTest, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   const auto file = dir.Write("bar.txt", "768\r\n");
   ::chmod(file.c_str(), 0);
-  EXPECT_EQ(ErrorOf(file), "File access denied");
+  // Root reads any file, so the read runs as an ordinary user.
+  testing_support::ChildLimits limits;
+  if (::geteuid() == 0) limits.user = 65534;
+  EXPECT_EQ(testing_support::RunInChild(limits, [&] { return ErrorOf(file); }),
+            "File access denied");
 }
 
 TEST(BarFileErrorTest, MissingFolderOnThePathIsFileNotFound) {
