@@ -10,6 +10,9 @@ void ApplyWindowLook(QWidget& window) {
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
   QFont font("MS Sans Serif");
   font.setPixelSize(11);
+  // Liberation Sans runs about 5% wider than the original face; at 95% letter spacing every
+  // caption takes the room the layout was drawn for, so neighbouring labels keep their gap.
+  font.setLetterSpacing(QFont::PercentageSpacing, 95);
   window.setFont(font);
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, QColor(242, 209, 142));

@@ -113,6 +113,25 @@ TEST_F(FormTest, EveryCaptionFitsItsControlInsideTheWindow) {
   }
 }
 
+// Labels size themselves to their text, so a wider face would push one into its neighbour.
+TEST_F(FormTest, NoLabelRunsIntoAnotherControl) {
+  ui::Tform1& w = Open();
+  w.show();
+  std::vector<QWidget*> controls;
+  for (QWidget* widget : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget != ui().Chart1) controls.push_back(widget);
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      if (!qobject_cast<QLabel*>(controls[i]) && !qobject_cast<QLabel*>(controls[j])) continue;
+      // The layout lets rows touch by one pixel line; side by side they must not touch at all.
+      const QRect overlap = controls[i]->geometry() & controls[j]->geometry();
+      EXPECT_LE(overlap.height(), 1) << controls[i]->objectName().toStdString() << " and "
+                                     << controls[j]->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(FormTest, TabOrderRunsFromZakresToHelp) {
   ui::Tform1& w = Open();
   const QWidget* expected[] = {
