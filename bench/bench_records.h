@@ -11,16 +11,24 @@
 
 namespace bench {
 
-// A record of lastIndex + 1 samples of the simulated inputs, as a free-running capture at
-// 1 MHz gives it.
-inline std::unique_ptr<acquisition::SampleBuffers> SimulatedRecord(std::uint16_t lastIndex) {
+inline constexpr card::Port kBase = card::SimulatedCard::kDefaultBase;
+
+// A simulated card whose free-running 1 MHz capture of 32768 samples has completed, so its
+// memory holds a full record of the simulated inputs.
+struct CompletedCapture {
+  CompletedCapture() {
+    card::IssueCommand(card, kBase, card::StartKonfig(127, 4, 3), card::CmdStartRun);
+    clock.Advance(std::chrono::seconds(1));
+  }
   card::ManualClock clock;
-  card::SimulatedCard card(clock);
-  const card::Port base = card::SimulatedCard::kDefaultBase;
-  card::IssueCommand(card, base, card::StartKonfig(127, 4, 3), card::CmdStartRun);
-  clock.Advance(std::chrono::seconds(1));
+  card::SimulatedCard card{clock};
+};
+
+// A record of lastIndex + 1 samples read from such a capture.
+inline std::unique_ptr<acquisition::SampleBuffers> SimulatedRecord(std::uint16_t lastIndex) {
+  CompletedCapture capture;
   auto buffers = std::make_unique<acquisition::SampleBuffers>();
-  acquisition::ReadSampleMemory(card, base, *buffers, lastIndex);
+  acquisition::ReadSampleMemory(capture.card, kBase, *buffers, lastIndex);
   return buffers;
 }
 

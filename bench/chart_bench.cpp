@@ -1,8 +1,6 @@
 // Plotting a full record and repainting the chart once, offscreen, at the window's chart size.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "acquisition/readout.h"
 #include "bench/bench_records.h"
 #include "ui/scope_chart.h"

@@ -3,28 +3,25 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <thread>
 
 #include "acquisition/acquisition_cycle.h"
 #include "acquisition/readout.h"
 #include "acquisition/scope_state.h"
+#include "bench/bench_records.h"
 #include "card/clock.h"
 #include "card/control_word.h"
 #include "card/simulated_card.h"
 
 namespace {
 
-constexpr card::Port kBase = card::SimulatedCard::kDefaultBase;
+using bench::kBase;
 
 void BM_ReadSampleMemory(benchmark::State& state) {
   const auto lastIndex = static_cast<std::uint16_t>(state.range(0));
-  card::ManualClock clock;
-  card::SimulatedCard card(clock);
-  card::IssueCommand(card, kBase, card::StartKonfig(127, 4, 3), card::CmdStartRun);
-  clock.Advance(std::chrono::seconds(1));
+  bench::CompletedCapture capture;
   acquisition::SampleBuffers buffers;
   for (auto _ : state) {
-    acquisition::ReadSampleMemory(card, kBase, buffers, lastIndex);
+    acquisition::ReadSampleMemory(capture.card, kBase, buffers, lastIndex);
     benchmark::DoNotOptimize(buffers.Inp1[0]);
   }
   const double words = static_cast<double>(state.iterations()) * (lastIndex + 2);
@@ -34,17 +31,16 @@ void BM_ReadSampleMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSampleMemory)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
-// A view that only counts; nothing is pending in its message queue.
+// A free-running view with nothing pending in its message queue.
 class QuietView : public acquisition::AcquisitionView {
  public:
-  bool LevelTriggerChecked() const override { return armed; }
+  bool LevelTriggerChecked() const override { return false; }
   bool ExternalTriggerChecked() const override { return false; }
   void ShowState(unsigned) override {}
   void ShowLive(std::int32_t, std::int32_t) override {}
   void SwitchOn(acquisition::TimerId) override {}
   void SwitchOff(acquisition::TimerId) override {}
   void PumpMessages() override {}
-  bool armed = false;
 };
 
 // Notes when plotting of a record begins.

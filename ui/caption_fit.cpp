@@ -33,11 +33,9 @@ void FitControlsToCaptions(QWidget& window) {
   for (QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
     if (!qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control)) continue;
     const int missing = CaptionWidth(*control) - CaptionRoom(*control);
-    const int wanted = control->width() + std::max(0, missing);
-    const int room = window.width() - control->x();
-    if (wanted != control->width() || wanted > room) {
-      control->resize(std::min(wanted, room), control->height());
-    }
+    const int width =
+        std::min(control->width() + std::max(0, missing), window.width() - control->x());
+    if (width != control->width()) control->resize(width, control->height());
   }
 }
 

@@ -4,9 +4,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <QDir>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,8 +244,9 @@ TEST_F(AccessTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
 }
 
 TEST_F(ResultsFileTest, NoFreeFileSlotIsTooManyOpenFiles) {
-  const std::string message = RunInChild(
-      {.noFreeFileSlots = true}, [&] { return SaveMessage(Name(dir / "w.txt"), RecordOf(511)); });
+  const std::string message = RunInChild({.user = std::nullopt, .noFreeFileSlots = true}, [&] {
+    return SaveMessage(Name(dir / "w.txt"), RecordOf(511));
+  });
   EXPECT_EQ(message, "Too many open files");
   EXPECT_FALSE(std::filesystem::exists(dir / "w.txt"));
 }
@@ -331,7 +334,9 @@ TEST_P(InjectedFailureTest, EndsTheSaveAtTheFailingStep) {
   }
   EXPECT_EQ(message, c.message);
   EXPECT_FALSE(output.committed);
-  if (c.step == FailingOutput::Step::Write) EXPECT_EQ(output.writes, c.failingWrite);
+  if (c.step == FailingOutput::Step::Write) {
+    EXPECT_EQ(output.writes, c.failingWrite);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
