@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "app/options.h"
-#include "card/clock.h"
-#include "card/hardware_ports.h"
-#include "card/raw_port_access.h"
+#include "card/hardware/hardware_ports.h"
+#include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
-#include "card/simulated_card.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/simulated_card.h"
 #include "ui/operator_dialogs.h"
 #include "ui/tform1.h"
 

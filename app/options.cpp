@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "card/integer_text.h"
-#include "card/simulated_card.h"
+#include "card/simulated/simulated_card.h"
 
 namespace app {
 

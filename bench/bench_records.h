@@ -5,9 +5,9 @@
 
 #include "acquisition/readout.h"
 #include "acquisition/sample_buffers.h"
-#include "card/clock.h"
 #include "card/control_word.h"
-#include "card/simulated_card.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/simulated_card.h"
 
 namespace bench {
 

@@ -8,9 +8,9 @@
 #include "acquisition/readout.h"
 #include "acquisition/scope_state.h"
 #include "bench/bench_records.h"
-#include "card/clock.h"
 #include "card/control_word.h"
-#include "card/simulated_card.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/simulated_card.h"
 
 namespace {
 

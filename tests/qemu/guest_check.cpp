@@ -19,8 +19,8 @@
 
 #include "card/card_state.h"
 #include "card/finder_launcher.h"
-#include "card/hardware_ports.h"
-#include "card/raw_port_access.h"
+#include "card/hardware/hardware_ports.h"
+#include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
 #include "card/startup.h"
 

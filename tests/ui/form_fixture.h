@@ -8,8 +8,8 @@
 #include <chrono>
 #include <functional>
 
-#include "card/clock.h"
-#include "card/simulated_card.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/simulated_card.h"
 #include "tests/support/fake_finder.h"
 #include "tests/support/recording_ports.h"
 #include "tests/support/temp_dir.h"

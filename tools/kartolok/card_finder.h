@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "card/pci_sysfs.h"
+#include "card/hardware/pci_sysfs.h"
 
 namespace kartolok {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "card/integer_text.h"
-#include "card/simulated_card.h"
+#include "card/simulated/simulated_card.h"
 #include "tools/kartolok/card_finder.h"
 
 namespace {

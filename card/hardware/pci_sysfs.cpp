@@ -1,4 +1,4 @@
-#include "card/pci_sysfs.h"
+#include "card/hardware/pci_sysfs.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "card/hardware_ports.h"
+#include "card/hardware/hardware_ports.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "card/pci_sysfs.h"
+#include "card/hardware/pci_sysfs.h"
 #include "card/runtime_error.h"
 
 namespace card {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "card/hardware/raw_port_access.h"
 #include "card/ports.h"
-#include "card/raw_port_access.h"
 
 namespace card {
 

@@ -1,4 +1,4 @@
-#include "card/simulated_card.h"
+#include "card/simulated/simulated_card.h"
 
 #include <cmath>
 

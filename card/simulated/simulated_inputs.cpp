@@ -1,4 +1,4 @@
-#include "card/simulated_inputs.h"
+#include "card/simulated/simulated_inputs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "card/clock.h"
 #include "card/ports.h"
-#include "card/simulated_inputs.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/simulated_inputs.h"
 
 namespace card {
 

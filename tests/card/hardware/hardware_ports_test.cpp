@@ -1,11 +1,11 @@
-#include "card/hardware_ports.h"
+#include "card/hardware/hardware_ports.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <map>
 
-#include "card/pci_sysfs.h"
+#include "card/hardware/pci_sysfs.h"
 #include "card/runtime_error.h"
 #include "tests/support/sysfs_tree.h"
 #include "tests/support/temp_dir.h"

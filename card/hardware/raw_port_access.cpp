@@ -1,4 +1,4 @@
-#include "card/raw_port_access.h"
+#include "card/hardware/raw_port_access.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
