@@ -1,19 +1,24 @@
 // oscyloskop: the operator program of the two-channel oscilloscope card.
 #include <QApplication>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include "app/options.h"
+#include "card/child_process.h"
+#include "card/hardware/card_ids.h"
 #include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
 #include "card/simulated/clock.h"
 #include "card/simulated/simulated_card.h"
+#include "card/startup.h"
 #include "ui/operator_dialogs.h"
 #include "ui/tform1.h"
 
 int main(int argc, char** argv) {
-  // Taken before Qt starts any thread: threads inherit the capability sets of their creator.
+  // The process has one thread until Qt starts: capability changes made now hold for every
+  // thread created later.
   card::KeepRawIoPermittedOnly();
 
   const app::ParsedOptions parsed = app::ParseOptions({argv + 1, argv + argc});
@@ -27,26 +32,34 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  QApplication application(argc, argv);
-
   card::SteadyClock clock;
   std::unique_ptr<card::PortIo> ports;
   std::vector<std::string> finderArguments;
   if (options.simulatedBase) {
+    card::DropRawIoForGood();  // never needed with the simulated card
     ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
     char base[16];
     std::snprintf(base, sizeof base, "0x%04X", static_cast<unsigned>(*options.simulatedBase));
     finderArguments.push_back(std::string("--simulate=") + base);
   } else {
-    ports = std::make_unique<card::HardwarePorts>();
+    ports = std::make_unique<card::HardwarePorts>(
+        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
   }
-  card::ProcessFinderLauncher finder(card::FinderProgram(), finderArguments);
 
+  // The card is located (finder, bar.txt, access to its ports) before the window exists and
+  // before Qt starts any thread; then the right to raw port I/O goes for good, whatever the
+  // outcome. The window's start-up takes the located base, or shows the error.
+  card::ProcessFinderLauncher finder(card::FinderProgram(), finderArguments);
+  card::FinderLocator finderLocator(*ports, finder, "bar.txt");
+  card::EarlyLocation located(finderLocator);
+  card::DropRawIoForGood();
+
+  QApplication application(argc, argv);
   const std::string title =
       card::ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   ui::QtOperatorDialogs dialogs(QString::fromStdString(title));
 
-  ui::Tform1 form1(*ports, finder, dialogs);
+  ui::Tform1 form1(*ports, located, dialogs);
   form1.show();
   return application.exec();
 }

@@ -25,11 +25,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       options.simulatedBase = card::SimulatedCard::kDefaultBase;
     } else if (argument.rfind("--simulate=", 0) == 0) {
       const std::string text = argument.substr(11);
-      const auto base = card::ParseInteger(text);
-      if (!base || *base < 0 || *base > 0xFFFF) {
-        return {std::nullopt, "not a port address for --simulate: '" + text + "'"};
-      }
-      options.simulatedBase = static_cast<card::Port>(*base);
+      const auto base = card::ParsePortAddress(text);
+      if (!base) return {std::nullopt, "not a port address for --simulate: '" + text + "'"};
+      options.simulatedBase = *base;
     } else {
       return {std::nullopt, "unknown option: '" + argument + "'"};
     }

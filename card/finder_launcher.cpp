@@ -1,13 +1,8 @@
 #include "card/finder_launcher.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <thread>
-
-extern char** environ;
+#include "card/child_process.h"
 
 namespace card {
 namespace {
@@ -22,31 +17,13 @@ ProcessFinderLauncher::ProcessFinderLauncher(std::string program,
     : program_(std::move(program)), arguments_(std::move(arguments)), bound_(bound) {}
 
 void ProcessFinderLauncher::RunFinder() {
-  std::vector<char*> argv;
-  argv.push_back(program_.data());
-  for (auto& argument : arguments_) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  // posix_spawnp searches PATH only for a name without a slash.
-  if (::posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
-
-  const auto deadline = std::chrono::steady_clock::now() + bound_;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  const std::string program = FindProgram(program_);
+  if (!program.empty()) RunDetached(program, arguments_, bound_);
 }
 
 std::string FinderProgram() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto beside = self.parent_path() / kFinderName;
-    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-  }
+  const auto beside = ProgramFolder() / kFinderName;
+  if (!ProgramFolder().empty() && ::access(beside.c_str(), X_OK) == 0) return beside.string();
   return kFinderName;
 }
 

@@ -17,8 +17,9 @@ class FinderLauncher {
 
 inline constexpr std::chrono::milliseconds kFinderWaitBound{1800};
 
-// Starts `program` with `arguments` (stdin, stdout and stderr shared with this process). A finder
-// still running when the bound passes is left to run and reaped in the background.
+// Starts `program` (a path, or a name looked up along PATH) with `arguments`, stdin, stdout and
+// stderr shared with this process. A finder still running when the bound passes is left to run
+// on its own.
 class ProcessFinderLauncher final : public FinderLauncher {
  public:
   ProcessFinderLauncher(std::string program, std::vector<std::string> arguments,

@@ -65,6 +65,12 @@ std::string QuotedForMessage(std::string_view text) {
   return std::string(text.substr(0, kQuotedLimit)) + "...";
 }
 
+std::optional<std::uint16_t> ParsePortAddress(std::string_view text) {
+  const auto value = ParseInteger(text);
+  if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
+
 std::int32_t StrToInt(std::string_view text) {
   if (const auto value = ParseInteger(text)) return *value;
   throw RuntimeError("'" + QuotedForMessage(text) + "' is not a valid integer value");

@@ -15,6 +15,10 @@ namespace card {
 // Nothing may follow the digits.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
 
+// A port address written as for ParseInteger that lies in 0..0xFFFF (the base given to
+// --simulate, by the program and the card finder alike).
+std::optional<std::uint16_t> ParsePortAddress(std::string_view text);
+
 // ParseInteger, or RuntimeError("'<text>' is not a valid integer value"). A text longer than 255
 // bytes is quoted by its first 255 followed by "...".
 std::int32_t StrToInt(std::string_view text);

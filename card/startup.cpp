@@ -5,6 +5,7 @@
 #include "card/bar_file.h"
 #include "card/control_word.h"
 #include "card/integer_text.h"
+#include "card/runtime_error.h"
 
 namespace card {
 
@@ -14,14 +15,30 @@ std::string FoundCaption(Port cardBase) {
   return std::string("  Karta zainstalowana pod adresem  -  $") + hex;
 }
 
-void RunStartup(CardState& state, PortIo& ports, FinderLauncher& finder,
-                const std::filesystem::path& barFile, StartPositions positions,
-                const std::function<void(const std::string&)>& setCaption) {
-  finder.RunFinder();
+Port FinderLocator::Locate() {
+  finder_.RunFinder();
+  const std::int32_t address = StrToInt(ReadFirstLine(barFile_));
+  const auto base = static_cast<Port>(address & 0xFFFF);
+  ports_.AttachCard(base);
+  return base;
+}
 
-  const std::int32_t address = StrToInt(ReadFirstLine(barFile));
-  state.CardBase = static_cast<Port>(address & 0xFFFF);
-  ports.AttachCard(state.CardBase);
+EarlyLocation::EarlyLocation(CardLocator& locator) {
+  try {
+    base_ = locator.Locate();
+  } catch (const RuntimeError& error) {
+    error_ = error.what();
+  }
+}
+
+Port EarlyLocation::Locate() {
+  if (error_) throw RuntimeError(*error_);
+  return base_;
+}
+
+void RunStartup(CardState& state, PortIo& ports, CardLocator& locator, StartPositions positions,
+                const std::function<void(const std::string&)>& setCaption) {
+  state.CardBase = locator.Locate();
 
   const std::uint8_t status = ports.PortIn8(PortAt(state.CardBase, kControlOffset));
   setCaption((status >> 4) == kCardIdentity ? FoundCaption(state.CardBase) : kNotFoundCaption);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "card/card_state.h"
@@ -23,12 +24,45 @@ struct StartPositions {
   int dlug = 1;
 };
 
-// In order: run the finder, read the first line of barFile into CardBase, test for the card and
-// set the caption, set LastIndex to 511, build konfig, write it with reset-and-configure.
-// Throws RuntimeError from the step that fails; the steps after it do not run, so a failure
-// before the presence test leaves the caption, konfig and LastIndex untouched and nothing written.
-void RunStartup(CardState& state, PortIo& ports, FinderLauncher& finder,
-                const std::filesystem::path& barFile, StartPositions positions,
+// Where the card is: the start-up's first steps.
+class CardLocator {
+ public:
+  virtual ~CardLocator() = default;
+  // Returns the card's base, named to the port backend already. Throws RuntimeError.
+  virtual Port Locate() = 0;
+};
+
+// Runs the finder, reads the first line of barFile into the base and attaches the backend to it.
+class FinderLocator final : public CardLocator {
+ public:
+  FinderLocator(PortIo& ports, FinderLauncher& finder, std::filesystem::path barFile)
+      : ports_(ports), finder_(finder), barFile_(std::move(barFile)) {}
+  Port Locate() override;
+
+ private:
+  PortIo& ports_;
+  FinderLauncher& finder_;
+  std::filesystem::path barFile_;
+};
+
+// A locator run once, ahead of the start-up, whose outcome the start-up then takes: the same
+// base or the same error. The hardware path locates the card while the process still has one
+// thread, so that the right to raw port I/O can be given up for good before any other exists.
+class EarlyLocation final : public CardLocator {
+ public:
+  explicit EarlyLocation(CardLocator& locator);
+  Port Locate() override;
+
+ private:
+  Port base_ = 0;
+  std::optional<std::string> error_;
+};
+
+// In order: locate the card (CardBase), test for it and set the caption, set LastIndex to 511,
+// build konfig, write it with reset-and-configure. Throws RuntimeError from the step that fails;
+// the steps after it do not run, so a failure before the presence test leaves the caption,
+// konfig and LastIndex untouched and nothing written.
+void RunStartup(CardState& state, PortIo& ports, CardLocator& locator, StartPositions positions,
                 const std::function<void(const std::string&)>& setCaption);
 
 }  // namespace card

@@ -21,13 +21,8 @@ void SetCaption(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
-Tform1::Tform1(card::PortIo& ports, card::FinderLauncher& finder, OperatorDialogs& dialogs,
-               std::filesystem::path barFile)
-    : ui_(std::make_unique<Ui::Tform1>()),
-      ports_(ports),
-      finder_(finder),
-      dialogs_(dialogs),
-      barFile_(std::move(barFile)) {
+Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs& dialogs)
+    : ui_(std::make_unique<Ui::Tform1>()), ports_(ports), locator_(locator), dialogs_(dialogs) {
   ApplyWindowLook(*this);
   ui_->setupUi(this);
   timer2_.SwitchOn();  // runs from the moment the layout is loaded
@@ -108,8 +103,7 @@ void Tform1::GuardedTick(SwitchTimer& timer, const std::function<void()>& handle
 
 void Tform1::FormCreate() {
   card::RunStartup(
-      state_, ports_, finder_, barFile_,
-      {ui_->ScrollBar1->value(), ui_->czest->value(), ui_->dlug->value()},
+      state_, ports_, locator_, {ui_->ScrollBar1->value(), ui_->czest->value(), ui_->dlug->value()},
       [this](const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption)); });
 }
 

@@ -2,15 +2,14 @@
 #pragma once
 
 #include <QWidget>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "acquisition/acquisition_cycle.h"
 #include "acquisition/acquisition_view.h"
 #include "acquisition/scope_state.h"
-#include "card/finder_launcher.h"
 #include "card/ports.h"
+#include "card/startup.h"
 #include "ui/operator_dialogs.h"
 #include "ui/scroll_bar_keys.h"
 #include "ui/switch_timer.h"
@@ -32,9 +31,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   static constexpr int kTimer3Ms = 300;
 
   // Loads the layout (Timer2 runs from here on), wires every event, then runs FormCreate before
-  // the window is first shown. The window keeps references to ports, finder and dialogs.
-  Tform1(card::PortIo& ports, card::FinderLauncher& finder, OperatorDialogs& dialogs,
-         std::filesystem::path barFile = "bar.txt");
+  // the window is first shown. The window keeps references to ports, locator and dialogs.
+  Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs& dialogs);
   ~Tform1() override;
 
   Ui::Tform1& controls() { return *ui_; }
@@ -96,9 +94,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
 
   std::unique_ptr<Ui::Tform1> ui_;
   card::PortIo& ports_;
-  card::FinderLauncher& finder_;
+  card::CardLocator& locator_;
   OperatorDialogs& dialogs_;
-  std::filesystem::path barFile_;
   acquisition::ScopeState state_;
   SwitchTimer timer1_{this, kTimer1Ms};
   SwitchTimer timer2_{this, kTimer2Ms};

@@ -3,26 +3,28 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "card/hardware/card_ids.h"
+#include "card/hardware/port_route.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/ports.h"
 
 namespace card {
 
-// Reaches only ports inside the card's 16-port window that lie in a PCI function's I/O BAR.
-// Access to that window comes from the BAR's sysfs resource file (pread/pwrite at the port's
-// offset) or, failing that, from ioperm. Every other port is an empty bus: reads give all ones,
-// writes go nowhere, so a stale address never reaches the DMA controller, the keyboard or the
-// clock. Where the system refuses both routes, the card's ports raise "Privileged instruction".
+// Reaches only the card's 16-port window, and only when it lies in the I/O BAR of a PCI function
+// that may be the card (no other driver bound; one of the configured IDs, when there are any).
+// An access belongs to the card only when all of its bytes lie in the window. Access to the
+// window comes from the BAR's sysfs resource file (pread/pwrite at the port's offset) or,
+// failing that, from ioperm. Every other access is an empty bus: reads give all ones, writes go
+// nowhere, so a stale or hand-edited address never reaches another device. Where the system
+// refuses both routes, the card's ports raise "Privileged instruction".
 class HardwarePorts final : public PortIo {
  public:
-  enum class Route { EmptyBus, ResourceFile, IoPermission, Refused };
+  using Route = RouteKind;
 
-  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys",
+  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys", std::vector<CardId> cardIds = {},
                          std::unique_ptr<RawPortAccess> raw = MakeX86PortAccess());
-  ~HardwarePorts() override;
-  HardwarePorts(const HardwarePorts&) = delete;
-  HardwarePorts& operator=(const HardwarePorts&) = delete;
 
   void AttachCard(Port base) override;
   void PortOut32(Port port, std::uint32_t value) override;
@@ -31,21 +33,20 @@ class HardwarePorts final : public PortIo {
   std::uint32_t PortIn32(Port port) override;
 
   // How the card's ports are reached since AttachCard.
-  Route route() const { return route_; }
+  Route route() const { return kind_; }
 
  private:
-  template <typename Value>
-  Value Read(Port port);
-  bool InCardWindow(Port port) const;
-  void CloseResourceFile();
+  std::uint32_t Read(Port port, unsigned width);
+  // The access's offset from the card's base, when all its bytes lie in the window.
+  std::optional<Port> CardOffset(Port port, unsigned width) const;
 
   std::filesystem::path sysfsRoot_;
+  std::vector<CardId> cardIds_;
   std::unique_ptr<RawPortAccess> raw_;
-  Route route_ = Route::EmptyBus;
+  Route kind_ = Route::EmptyBus;
+  std::unique_ptr<PortRoute> route_;
   Port windowStart_ = 0;
   std::uint32_t windowSize_ = 0;
-  Port barStart_ = 0;
-  int resourceFd_ = -1;
 };
 
 }  // namespace card

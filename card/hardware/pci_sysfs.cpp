@@ -12,18 +12,28 @@ namespace {
 constexpr std::uint64_t kIoResourceFlag = 0x100;
 constexpr int kStandardBars = 6;
 
-std::optional<std::uint16_t> ReadId(const std::filesystem::path& file) {
+// A sysfs number such as "0x8086" or "0x020000", at most `largest`.
+std::optional<std::uint32_t> ReadHex(const std::filesystem::path& file, std::uint32_t largest) {
   std::ifstream in(file);
   std::string text;
   if (!(in >> text)) return std::nullopt;
   try {
     std::size_t used = 0;
     const unsigned long value = std::stoul(text, &used, 16);
-    if (used != text.size() || value > 0xFFFF) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+    if (used != text.size() || value > largest) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+// The name of the driver bound to the function: the last part of its `driver` link.
+std::string BoundDriver(const std::filesystem::path& functionDir) {
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(functionDir / "driver", error);
+  if (!error) return target.filename().string();
+  // Anything else called `driver` still means a driver is there.
+  return std::filesystem::exists(functionDir / "driver", error) ? "?" : "";
 }
 
 std::vector<IoBar> ReadIoBars(const std::filesystem::path& functionDir) {
@@ -51,10 +61,13 @@ std::vector<PciFunction> ListPciFunctions(const std::filesystem::path& sysfsRoot
   for (std::filesystem::directory_iterator it(devices, error), end; !error && it != end;
        it.increment(error)) {
     const auto dir = it->path();
-    const auto vendor = ReadId(dir / "vendor");
-    const auto device = ReadId(dir / "device");
+    const auto vendor = ReadHex(dir / "vendor", 0xFFFF);
+    const auto device = ReadHex(dir / "device", 0xFFFF);
     if (!vendor || !device) continue;
-    functions.push_back({dir.filename().string(), *vendor, *device, ReadIoBars(dir)});
+    functions.push_back({dir.filename().string(), static_cast<std::uint16_t>(*vendor),
+                         static_cast<std::uint16_t>(*device),
+                         ReadHex(dir / "class", 0xFFFFFF).value_or(0), BoundDriver(dir),
+                         ReadIoBars(dir)});
   }
   std::sort(functions.begin(), functions.end(),
             [](const PciFunction& a, const PciFunction& b) { return a.address < b.address; });

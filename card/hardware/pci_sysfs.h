@@ -26,11 +26,13 @@ struct PciFunction {
   std::string address;  // "0000:03:00.0"
   std::uint16_t vendor = 0;
   std::uint16_t device = 0;
+  std::uint32_t classCode = 0;  // base class, subclass, programming interface: 0x020000
+  std::string driver;           // the kernel driver bound to it; empty when none
   std::vector<IoBar> ioBars;
 };
 
 // The functions in order of their PCI address. A function whose vendor or device cannot be read
-// is left out; unreadable or odd resource lines give no BAR.
+// is left out; unreadable or odd resource lines give no BAR, an unreadable class reads as 0.
 std::vector<PciFunction> ListPciFunctions(const std::filesystem::path& sysfsRoot);
 
 // The I/O BAR that holds the port, if any function's does.

@@ -1,8 +1,7 @@
 #include "card/hardware/raw_port_access.h"
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sys/capability.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 
@@ -14,34 +13,34 @@
 namespace card {
 namespace {
 
-// Capabilities without libcap: the raw capget/capset calls, version 3 (two 32-bit words).
-struct Capabilities {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
+// Sets CAP_SYS_RAWIO in the calling thread's given sets to `value`; other capabilities stay.
+void SetRawIo(std::initializer_list<cap_flag_t> sets, cap_flag_value_t value) {
+  cap_t caps = ::cap_get_proc();
+  if (caps == nullptr) return;
+  const cap_value_t rawIo[] = {CAP_SYS_RAWIO};
+  for (const cap_flag_t set : sets) ::cap_set_flag(caps, set, 1, rawIo, value);
+  ::cap_set_proc(caps);
+  ::cap_free(caps);
+}
 
-  bool Load() { return ::syscall(SYS_capget, &header, data) == 0; }
-  bool Store() { return ::syscall(SYS_capset, &header, data) == 0; }
-};
-
-constexpr std::uint32_t kRawIoBit = 1u << CAP_SYS_RAWIO;  // CAP_SYS_RAWIO < 32
-
-// The binary is meant to carry CAP_SYS_RAWIO as permitted only; it is made effective just for
-// the ioperm call.
-void RaiseRawIo() {
-  Capabilities caps;
-  if (!caps.Load() || !(caps.data[0].permitted & kRawIoBit)) return;
-  caps.data[0].effective |= kRawIoBit;
-  caps.Store();
+bool RawIoPermitted() {
+  cap_t caps = ::cap_get_proc();
+  if (caps == nullptr) return false;
+  cap_flag_value_t permitted = CAP_CLEAR;
+  ::cap_get_flag(caps, CAP_SYS_RAWIO, CAP_PERMITTED, &permitted);
+  ::cap_free(caps);
+  return permitted == CAP_SET;
 }
 
 class X86PortAccess final : public RawPortAccess {
  public:
   int RequestPorts(Port from, unsigned count) override {
 #ifdef OSCYLOSKOP_HAS_PORT_IO
-    RaiseRawIo();
+    // The binary carries CAP_SYS_RAWIO as permitted only; it is effective just for this call.
+    if (RawIoPermitted()) SetRawIo({CAP_EFFECTIVE}, CAP_SET);
     const int result = ::ioperm(from, count, 1);
     const int error = result == 0 ? 0 : errno;
-    DropPrivilege();
+    KeepRawIoPermittedOnly();
     return error;
 #else
     (void)from;
@@ -51,12 +50,7 @@ class X86PortAccess final : public RawPortAccess {
   }
 
   void DropPrivilege() override {
-    Capabilities caps;
-    if (!caps.Load()) return;
-    caps.data[0].effective &= ~kRawIoBit;
-    caps.data[0].permitted &= ~kRawIoBit;
-    caps.data[0].inheritable &= ~kRawIoBit;
-    caps.Store();
+    DropRawIoForGood();
   }
 
 #ifdef OSCYLOSKOP_HAS_PORT_IO
@@ -94,10 +88,12 @@ std::unique_ptr<RawPortAccess> MakeX86PortAccess() {
 }
 
 void KeepRawIoPermittedOnly() {
-  Capabilities caps;
-  if (!caps.Load() || !(caps.data[0].effective & kRawIoBit)) return;
-  caps.data[0].effective &= ~kRawIoBit;
-  caps.Store();
+  SetRawIo({CAP_EFFECTIVE}, CAP_CLEAR);
+}
+
+void DropRawIoForGood() {
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_RAWIO, 0, 0);
+  SetRawIo({CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE}, CAP_CLEAR);
 }
 
 }  // namespace card

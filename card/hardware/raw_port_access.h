@@ -12,7 +12,8 @@ class RawPortAccess {
  public:
   virtual ~RawPortAccess() = default;
 
-  // Asks for the right to use count ports from `from` (ioperm). Returns 0 or the error number.
+  // Asks for the right to use count ports from `from` (ioperm), with CAP_SYS_RAWIO effective for
+  // that call only. Returns 0 or the error number.
   virtual int RequestPorts(Port from, unsigned count) = 0;
   // Gives up CAP_SYS_RAWIO for good; called once the card's ports are settled.
   virtual void DropPrivilege() = 0;
@@ -26,8 +27,14 @@ class RawPortAccess {
 // The x86 instructions; on other processors every request answers ENOSYS.
 std::unique_ptr<RawPortAccess> MakeX86PortAccess();
 
+// Capability sets belong to each thread and a new thread copies its creator's, so both calls
+// below act on the calling thread only: make them while it is the process's only thread.
+
 // Clears CAP_SYS_RAWIO from the effective set, keeping it permitted for the one ioperm call.
-// Call before any thread starts: capabilities are per thread and copied to new threads.
 void KeepRawIoPermittedOnly();
+
+// Clears CAP_SYS_RAWIO from the effective, permitted, inheritable and ambient sets: it cannot be
+// raised again, nor passed to a program this one starts.
+void DropRawIoForGood();
 
 }  // namespace card

@@ -20,12 +20,22 @@ struct Outcome {
   std::string error;
 };
 
-Outcome RunStartup(RecordingPorts& ports, std::optional<std::string> barContent) {
+// The start-up with the card located while it runs, or (early) before it begins.
+Outcome RunStartup(RecordingPorts& ports, std::optional<std::string> barContent,
+                   bool early = false) {
   TempDir dir;
   FakeFinder finder(dir, barContent);
+  card::FinderLocator locator(ports, finder, dir / "bar.txt");
+  std::optional<card::EarlyLocation> located;
+  if (early) {
+    located.emplace(locator);
+    EXPECT_EQ(finder.runs, 1);
+    std::filesystem::remove(dir / "bar.txt");  // read once, before the start-up
+  }
   Outcome outcome;
   try {
-    card::RunStartup(outcome.state, ports, finder, dir / "bar.txt", {},
+    card::RunStartup(outcome.state, ports,
+                     located ? static_cast<card::CardLocator&>(*located) : locator, {},
                      [&](const std::string& caption) { outcome.caption = caption; });
   } catch (const card::RuntimeError& error) {
     outcome.error = error.what();
@@ -127,5 +137,30 @@ TEST(StartupTest, RefusedPortsStopAtPresenceTest) {
   EXPECT_EQ(outcome.state.CardBase, 0x300);  // already set
   ExpectUntouched(outcome, ports);
 }
+
+// Located ahead of the start-up, the card is taken from the same bar.txt read, and a failure
+// shows at the same step with the same message.
+class EarlyLocationTest : public testing::TestWithParam<std::optional<std::string>> {};
+
+TEST_P(EarlyLocationTest, GivesTheSameOutcomeAsLocatingDuringTheStartup) {
+  RecordingPorts live;
+  RecordingPorts early;
+  live.fallback[0x300] = early.fallback[0x300] = 0x90;
+  const Outcome during = RunStartup(live, GetParam());
+  const Outcome ahead = RunStartup(early, GetParam(), true);
+  EXPECT_EQ(ahead.error, during.error);
+  EXPECT_EQ(ahead.caption, during.caption);
+  EXPECT_EQ(ahead.state.CardBase, during.state.CardBase);
+  EXPECT_EQ(ahead.state.konfig, during.state.konfig);
+  EXPECT_EQ(ahead.state.LastIndex, during.state.LastIndex);
+  EXPECT_EQ(early.log, live.log);
+  EXPECT_EQ(early.attached, live.attached);
+}
+
+INSTANTIATE_TEST_SUITE_P(BarFiles, EarlyLocationTest,
+                         testing::Values(std::optional<std::string>("768"),
+                                         std::optional<std::string>("$0300\r\n"),
+                                         std::optional<std::string>(),
+                                         std::optional<std::string>("3OO")));
 
 }  // namespace

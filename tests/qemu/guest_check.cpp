@@ -2,23 +2,30 @@
 // in bar.txt, optionally without the rights a check takes away, and prints what happened as
 // key=value lines for the host to judge. Also peeks and pokes single ports with full rights.
 //
-//   guest_check startup [--finder] [--without RIGHT]...   RIGHT: rawio, file-override
+//   guest_check startup [--finder] [--without RIGHT]... [--child PORT]
+//                                  RIGHT: rawio, file-override; --child: after the start-up,
+//                                  a child started as Help starts its viewer tries the port
 //   guest_check peek PORT          one byte through ioperm
 //   guest_check poke32 PORT VALUE  one 32-bit word through ioperm
+//   guest_check try-read PORT      one byte with whatever access this process inherited
 #include <linux/capability.h>
 #include <sys/io.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "card/card_state.h"
+#include "card/child_process.h"
 #include "card/finder_launcher.h"
+#include "card/hardware/card_ids.h"
 #include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
@@ -61,12 +68,42 @@ const char* RouteName(card::HardwarePorts::Route route) {
   return "?";
 }
 
+// What became of a child that tried to read a port: "denied" when the port instruction was
+// refused (SIGSEGV), else the value it read.
+std::string ChildOutcome(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return "not started";
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) return "denied";
+  if (WIFEXITED(status)) return "read";
+  return "status " + std::to_string(status);
+}
+
+// A child that tries the port: first as Help starts its viewer, then by a bare fork and exec,
+// which shows that the grant would otherwise pass on.
+void TryPortFromChildren(unsigned port) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", port);
+  const std::string self = card::ProgramFolder() / "guest_check";
+  std::fflush(stdout);
+  std::printf("child=%s\n", ChildOutcome(card::StartProgram(self, {"try-read", text})).c_str());
+  std::fflush(stdout);
+  const pid_t plain = ::fork();
+  if (plain == 0) {
+    ::execl(self.c_str(), self.c_str(), "try-read", text, nullptr);
+    ::_exit(127);
+  }
+  std::printf("plain_child=%s\n", ChildOutcome(plain).c_str());
+}
+
 int Startup(const std::vector<std::string>& options) {
   bool runFinder = false;
+  std::optional<unsigned> childPort;
   std::vector<int> dropped;
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (options[i] == "--finder") {
       runFinder = true;
+    } else if (options[i] == "--child" && i + 1 < options.size()) {
+      childPort = std::strtoul(options[++i].c_str(), nullptr, 0);
     } else if (options[i] == "--without" && i + 1 < options.size()) {
       const std::string right = options[++i];
       if (right == "rawio") dropped.push_back(CAP_SYS_RAWIO);
@@ -80,17 +117,20 @@ int Startup(const std::vector<std::string>& options) {
     std::puts("error=could not drop capabilities");
     return 1;
   }
-  card::KeepRawIoPermittedOnly();  // as the program does before anything else
-
-  card::HardwarePorts ports;
+  // As the program does: IDs from the files beside it, the card located while this is the only
+  // thread, the raw-I/O right dropped, then the start-up.
+  card::KeepRawIoPermittedOnly();
+  card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
   NoFinder noFinder;
   card::ProcessFinderLauncher finder(card::FinderProgram(), {});
+  card::FinderLocator locator(
+      ports, runFinder ? static_cast<card::FinderLauncher&>(finder) : noFinder, "bar.txt");
+  card::EarlyLocation located(locator);
+  card::DropRawIoForGood();
   card::CardState state;
   std::string caption = "form1";
   try {
-    card::RunStartup(state, ports,
-                     runFinder ? static_cast<card::FinderLauncher&>(finder) : noFinder, "bar.txt",
-                     {}, [&](const std::string& text) { caption = text; });
+    card::RunStartup(state, ports, located, {}, [&](const std::string& text) { caption = text; });
   } catch (const card::RuntimeError& error) {
     std::printf("error=%s\n", error.what());
   }
@@ -98,6 +138,7 @@ int Startup(const std::vector<std::string>& options) {
   std::printf("route=%s\n", RouteName(ports.route()));
   std::printf("base=0x%04X\n", static_cast<unsigned>(state.CardBase));
   std::printf("konfig=0x%08X\n", static_cast<unsigned>(state.konfig));
+  if (childPort) TryPortFromChildren(*childPort);
   if (ports.route() != card::HardwarePorts::Route::ResourceFile &&
       ports.route() != card::HardwarePorts::Route::IoPermission) {
     return 0;
@@ -107,7 +148,7 @@ int Startup(const std::vector<std::string>& options) {
   constexpr int kReads = 20000;
   volatile unsigned sink = 0;
   const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < kReads; ++i) sink += ports.PortIn8(state.CardBase);
+  for (int i = 0; i < kReads; ++i) sink = sink + ports.PortIn8(state.CardBase);
   const auto spent = std::chrono::steady_clock::now() - begin;
   std::printf("read_ns=%.0f\n", std::chrono::duration<double, std::nano>(spent).count() / kReads);
   return 0;
@@ -118,6 +159,11 @@ int Peek(unsigned port) {
     std::perror("ioperm");
     return 1;
   }
+  std::printf("value=0x%02X\n", static_cast<unsigned>(inb(static_cast<unsigned short>(port))));
+  return 0;
+}
+
+int TryRead(unsigned port) {
   std::printf("value=0x%02X\n", static_cast<unsigned>(inb(static_cast<unsigned short>(port))));
   return 0;
 }
@@ -140,13 +186,16 @@ int main(int argc, char** argv) {
   if (arguments[0] == "peek" && arguments.size() == 2) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
+  if (arguments[0] == "try-read" && arguments.size() == 2) {
+    return TryRead(std::strtoul(arguments[1].c_str(), nullptr, 0));
+  }
   if (arguments[0] == "poke32" && arguments.size() == 3) {
     return Poke32(std::strtoul(arguments[1].c_str(), nullptr, 0),
                   std::strtoul(arguments[2].c_str(), nullptr, 0));
   }
   std::fputs(
-      "usage: guest_check startup [--finder] [--without rawio|file-override]...\n"
-      "       guest_check peek PORT | poke32 PORT VALUE\n",
+      "usage: guest_check startup [--finder] [--without rawio|file-override]... [--child PORT]\n"
+      "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n",
       stderr);
   return 2;
 }

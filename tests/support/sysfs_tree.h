@@ -46,7 +46,15 @@ class SysfsTree {
     dir_.Write((fn / "vendor").string(), vendor + "\n");
     dir_.Write((fn / "device").string(), device + "\n");
     dir_.Write((fn / "resource").string(), resource);
+    dir_.Write((fn / "class").string(), "0x020000\n");
     return fn;
+  }
+
+  // Binds a driver to a function the way the kernel shows it: a `driver` link to its folder.
+  void BindDriver(const std::filesystem::path& function, const std::string& driver) {
+    const auto folder = root() / "bus" / "pci" / "drivers" / driver;
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(folder, function / "driver");
   }
 
  private:

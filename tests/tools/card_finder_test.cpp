@@ -1,6 +1,7 @@
 #include "tools/kartolok/card_finder.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,6 @@ using testing_support::kMemoryFlags;
 using testing_support::ReadAll;
 using testing_support::SysfsTree;
 using testing_support::TempDir;
-
-TEST(ParseCardIdTest, AcceptsFourHexDigitsEach) {
-  EXPECT_EQ(kartolok::ParseCardId("10ec:8139"), (CardId{0x10EC, 0x8139}));
-  EXPECT_EQ(kartolok::ParseCardId("0x10EC:0x8139"), (CardId{0x10EC, 0x8139}));
-  for (const char* bad : {"", "10ec", "10ec:", ":8139", "10ec:81390", "1ec:8139", "10ec-8139",
-                          "10eg:8139", "10ec:8139 "}) {
-    EXPECT_FALSE(kartolok::ParseCardId(bad).has_value()) << bad;
-  }
-}
-
-TEST(ReadIdFileTest, SkipsCommentsAndNamesBadLines) {
-  TempDir dir;
-  const auto file = dir.Write("kartolok.ids", "# our card\n\n1234:5678\n  abcd:ef01  \nbogus\n");
-  std::ostringstream errors;
-  EXPECT_EQ(kartolok::ReadIdFile(file, errors),
-            (std::vector<CardId>{{0x1234, 0x5678}, {0xABCD, 0xEF01}}));
-  EXPECT_NE(errors.str().find(":5: not a card ID: bogus"), std::string::npos);
-  EXPECT_TRUE(kartolok::ReadIdFile(dir / "none", errors).empty());
-}
 
 class FindCardsTest : public testing::Test {
  protected:
@@ -72,6 +54,23 @@ TEST_F(FindCardsTest, MatchWithoutIoBarIsNamedAndLeftOut) {
   EXPECT_NE(errors.str().find("0000:03:00.0 matches but has no I/O BAR"), std::string::npos);
 }
 
+TEST_F(FindCardsTest, TheBarOfSixteenPortsOrMoreIsTheCards) {
+  tree.AddFunction("0000:03:00.0", "0x1234", "0x5678",
+                   {{0xE000, 0xE007, kIoFlags}, {0xE100, 0xE10F, kIoFlags}});
+  const auto cards = kartolok::FindCards(tree.root(), {{0x1234, 0x5678}}, errors);
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].base, 0xE100);
+}
+
+TEST_F(FindCardsTest, MatchWithAnotherDriverBoundIsNamedAndLeftOut) {
+  const auto fn =
+      tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
+  tree.BindDriver(fn, "8139too");
+  EXPECT_TRUE(kartolok::FindCards(tree.root(), {{0x1234, 0x5678}}, errors).empty());
+  EXPECT_NE(errors.str().find("0000:03:00.0 matches but the driver 8139too is bound to it"),
+            std::string::npos);
+}
+
 TEST_F(FindCardsTest, NoMatchNoSysfs) {
   tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
   EXPECT_TRUE(kartolok::FindCards(tree.root(), {{0x1234, 0x5679}}, errors).empty());
@@ -95,9 +94,22 @@ TEST(WriteFileAtomicallyTest, ReplacesWholeFileAndLeavesNoTemporary) {
 // The finder program itself, run the way the operator program runs it.
 class KartolokProgramTest : public testing::Test {
  protected:
-  int Run(const std::string& arguments) {
-    const std::string command = "cd '" + work.path().string() + "' && '" + KARTOLOK_PATH + "' " +
-                                arguments + " 2>'" + (work / "stderr.txt").string() + "'";
+  // Runs kartolok in `work`; `asOperator` runs it as an ordinary user (nobody, when the test
+  // runs as root), for whom the folders are opened up.
+  int Run(const std::string& arguments, bool asOperator = false) {
+    std::string prefix;
+    if (asOperator && ::geteuid() == 0) {
+      prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      for (const auto* folder : {&dir, &work}) {
+        std::filesystem::permissions(
+            folder->path(),
+            std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::perm_options::add);
+      }
+    }
+    const std::string command = "cd '" + work.path().string() + "' && " + prefix + "'" +
+                                KARTOLOK_PATH + "' " + arguments + " 2>'" +
+                                (work / "stderr.txt").string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -130,11 +142,27 @@ TEST_F(KartolokProgramTest, NoCardRemovesStaleBarFile) {
   EXPECT_NE(Stderr().find("no card found"), std::string::npos);
 }
 
-TEST_F(KartolokProgramTest, NoIdKnownRemovesStaleBarFile) {
+TEST_F(KartolokProgramTest, StaleBarFileThatCannotGoIsReported) {
+  tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
   work.Write("bar.txt", "$0300\r\n");
+  std::filesystem::permissions(
+      work.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(Run("--sysfs " + tree.root().string() + " --id 1234:9999", true), 1);
+  std::filesystem::permissions(work.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadAll(work / "bar.txt"), "$0300\r\n");
+  EXPECT_NE(Stderr().find("cannot remove the stale bar.txt: Permission denied"), std::string::npos)
+      << Stderr();
+}
+
+TEST_F(KartolokProgramTest, NoIdKnownLeavesBarFileAndTellsHowToFindTheCard) {
+  const std::string handWritten = "  768\r\nsecond line\x1a";
+  work.Write("bar.txt", handWritten);
+  tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
   EXPECT_EQ(Run("--sysfs " + tree.root().string()), 1);
-  EXPECT_FALSE(std::filesystem::exists(work / "bar.txt"));
-  EXPECT_NE(Stderr().find("no card ID known"), std::string::npos);
+  EXPECT_EQ(ReadAll(work / "bar.txt"), handWritten);
+  EXPECT_NE(Stderr().find("no card ID known; bar.txt is left as it is"), std::string::npos);
+  EXPECT_NE(Stderr().find("kartolok --probe"), std::string::npos);
+  EXPECT_NE(Stderr().find("oscyloskop-setup"), std::string::npos);
 }
 
 TEST_F(KartolokProgramTest, SimulateWritesSimulatedBase) {
@@ -142,13 +170,89 @@ TEST_F(KartolokProgramTest, SimulateWritesSimulatedBase) {
   EXPECT_EQ(ReadAll(work / "bar.txt"), "$0300\r\n");
   EXPECT_EQ(Run("--simulate=0xE000"), 0);
   EXPECT_EQ(ReadAll(work / "bar.txt"), "$E000\r\n");
+  EXPECT_EQ(Run("--simulate=65535"), 0);
+  EXPECT_EQ(ReadAll(work / "bar.txt"), "$FFFF\r\n");
 }
 
 TEST_F(KartolokProgramTest, WrongUsageExitsTwo) {
-  EXPECT_EQ(Run("--id nonsense"), 2);
-  EXPECT_EQ(Run("--bogus"), 2);
-  EXPECT_EQ(Run("--simulate=zz"), 2);
-  EXPECT_NE(Stderr().find("Usage: kartolok"), std::string::npos);
+  // The same addresses the program refuses for --simulate.
+  for (const char* arguments : {"--id nonsense", "--bogus", "--simulate=zz", "--simulate=-1",
+                                "--simulate=65536", "--simulate='$10000'", "--simulate="}) {
+    EXPECT_EQ(Run(arguments), 2) << arguments;
+    EXPECT_NE(Stderr().find("Usage: kartolok"), std::string::npos) << arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(work / "bar.txt"));
+}
+
+TEST_F(KartolokProgramTest, VersionIsTheProjects) {
+  EXPECT_EQ(Run("--version > '" + (work / "out.txt").string() + "'"), 0);
+  EXPECT_EQ(ReadAll(work / "out.txt"), std::string("kartolok ") + OSCYLOSKOP_VERSION + "\n");
+}
+
+// --list and --probe on a tree of functions: an SMBus controller with a driver, two candidates
+// whose resource files stand in for the ports (0x90 reads as the card, 0x52 does not), a
+// function whose only I/O BAR is too small, and one with memory BARs only.
+class KartolokListTest : public KartolokProgramTest {
+ protected:
+  void SetUp() override {
+    smbus = tree.AddFunction("0000:00:1f.3", "0x8086", "0x2930", {{0xF000, 0xF01F, kIoFlags}});
+    tree.BindDriver(smbus, "i801_smbus");
+    card = tree.AddFunction("0000:00:04.0", "0x10ec", "0x8139", {{0xC000, 0xC0FF, kIoFlags}});
+    work.Write((card / "resource0").string(), std::string("\x90\x54") + std::string(254, '\0'));
+    other = tree.AddFunction("0000:00:05.0", "0x10ec", "0x8139", {{0xC100, 0xC1FF, kIoFlags}});
+    work.Write((other / "resource0").string(), std::string("\x52\x54") + std::string(254, '\0'));
+    tree.AddFunction("0000:00:06.0", "0x1234", "0x0001", {{0xC200, 0xC207, kIoFlags}});
+    tree.AddFunction("0000:00:02.0", "0x1234", "0x1111", {{0xFE000000, 0xFE000FFF, kMemoryFlags}});
+  }
+  std::vector<std::string> Output(const std::string& option, bool asOperator = false) {
+    EXPECT_EQ(Run(option + " --sysfs " + tree.root().string() + " > '" +
+                      (work / "out.txt").string() + "'",
+                  asOperator),
+              0);
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(work / "out.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::filesystem::path smbus, card, other;
+};
+
+TEST_F(KartolokListTest, ListsEveryFunctionWithAnIoBarAndMarksCandidates) {
+  EXPECT_EQ(Output("--list"),
+            (std::vector<std::string>{
+                "0000:00:04.0 10ec:8139 class 020000, no driver, I/O c000 (256 ports): candidate",
+                "0000:00:05.0 10ec:8139 class 020000, no driver, I/O c100 (256 ports): candidate",
+                "0000:00:06.0 1234:0001 class 020000, no driver, I/O c200 (8 ports)",
+                "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O f000 (32 ports)"}));
+}
+
+TEST_F(KartolokListTest, ProbeReadsCandidatesOnlyAndWritesNothing) {
+  work.Write((smbus / "resource0").string(), std::string("\x90") + std::string(31, '\0'));
+  const auto cardBefore = ReadAll(card / "resource0");
+  const auto otherBefore = ReadAll(other / "resource0");
+  const auto lines = Output("--probe");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "0000:00:04.0 10ec:8139 class 020000, no driver, I/O c000 (256 ports): candidate; "
+            "status byte 0x90: the card");
+  EXPECT_EQ(lines[1],
+            "0000:00:05.0 10ec:8139 class 020000, no driver, I/O c100 (256 ports): candidate; "
+            "status byte 0x52: not the card");
+  // The SMBus controller's driver keeps it out of reach, whatever its port would say.
+  EXPECT_EQ(lines[3],
+            "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O f000 (32 ports)");
+  EXPECT_EQ(ReadAll(card / "resource0"), cardBefore);
+  EXPECT_EQ(ReadAll(other / "resource0"), otherBefore);
+}
+
+TEST_F(KartolokListTest, ProbeWithoutTheRightToReadSaysHowToGetIt) {
+  std::filesystem::permissions(card / "resource0", std::filesystem::perms::none);
+  const auto lines = Output("--probe", true);
+  std::filesystem::permissions(card / "resource0", std::filesystem::perms::owner_all);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("status byte unreadable (Permission denied)"), std::string::npos);
+  EXPECT_NE(Stderr().find("sudo kartolok --probe"), std::string::npos);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class FormTest : public testing::Test {
   // Creates the window (running its start-up) on the recording, simulated card.
   ui::Tform1& Open(std::optional<std::string> barContent = "$0300\r\n") {
     finder = std::make_unique<FakeFinder>(dir, std::move(barContent));
-    form = std::make_unique<ui::Tform1>(ports, *finder, dialogs, dir / "bar.txt");
+    locator = std::make_unique<card::FinderLocator>(ports, *finder, dir / "bar.txt");
+    form = std::make_unique<ui::Tform1>(ports, *locator, dialogs);
     return *form;
   }
   Ui& ui() { return form->controls(); }
@@ -62,6 +63,7 @@ class FormTest : public testing::Test {
   RecordingPorts ports{card};
   RecordingDialogs dialogs;
   std::unique_ptr<FakeFinder> finder;
+  std::unique_ptr<card::FinderLocator> locator;
   std::unique_ptr<ui::Tform1> form;
 
  private:

@@ -167,7 +167,8 @@ TEST_F(FormTest, Timer2RunsBeforeTheStartUp) {
     }
   };
   dir.Write("bar.txt", "768");
-  ui::Tform1 w(ports, probe, dialogs, dir / "bar.txt");
+  card::FinderLocator probingLocator(ports, probe, dir / "bar.txt");
+  ui::Tform1 w(ports, probingLocator, dialogs);
   EXPECT_TRUE(timer2Running);
 }
 
@@ -503,7 +504,8 @@ TEST_F(FormTest, LiveReadoutShowsDecodedConverters) {
   scripted.fallback[0x300] = 0x90;
   scripted.fallback[0x30C] = 0x0FFF0000;
   finder = std::make_unique<testing_support::FakeFinder>(dir, "768");
-  ui::Tform1 w(scripted, *finder, dialogs, dir / "bar.txt");
+  card::FinderLocator scriptedLocator(scripted, *finder, dir / "bar.txt");
+  ui::Tform1 w(scripted, scriptedLocator, dialogs);
   w.show();
   QTest::mouseClick(w.controls().Button9, Qt::LeftButton);
   EXPECT_TRUE(w.Timer3().isActive());

@@ -7,60 +7,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+
+#include "card/hardware/port_route.h"
 
 namespace kartolok {
 namespace {
 
-std::optional<std::uint16_t> ParseHexId(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text.remove_prefix(2);
-  if (text.size() != 4) return std::nullopt;
-  std::uint16_t value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return std::nullopt;
-    value = static_cast<std::uint16_t>(value << 4 | digit);
-  }
-  return value;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", digits, value);
+  return text;
 }
 
 }  // namespace
 
-std::optional<CardId> ParseCardId(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto vendor = ParseHexId(text.substr(0, colon));
-  const auto device = ParseHexId(text.substr(colon + 1));
-  if (!vendor || !device) return std::nullopt;
-  return CardId{*vendor, *device};
+std::optional<card::IoBar> CardBar(const card::PciFunction& function) {
+  for (const auto& bar : function.ioBars) {
+    if (bar.size >= card::kCardPortCount) return bar;
+  }
+  return std::nullopt;
 }
 
-std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors) {
-  std::vector<CardId> ids;
-  std::ifstream in(file);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const auto text = Trimmed(line);
-    if (text.empty() || text.front() == '#') continue;
-    if (const auto id = ParseCardId(text)) {
-      ids.push_back(*id);
-    } else {
-      errors << "kartolok: " << file.string() << ":" << number << ": not a card ID: " << text
-             << "\n";
-    }
-  }
-  return ids;
+bool IsCandidate(const card::PciFunction& function) {
+  return CardBar(function) && card::MayBeTheCard(function, {});
 }
 
 std::vector<FoundCard> FindCards(const std::filesystem::path& sysfsRoot,
@@ -69,14 +39,60 @@ std::vector<FoundCard> FindCards(const std::filesystem::path& sysfsRoot,
   for (auto& function : card::ListPciFunctions(sysfsRoot)) {
     const CardId id{function.vendor, function.device};
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
-    if (function.ioBars.empty()) {
-      errors << "kartolok: " << function.address << " matches but has no I/O BAR\n";
+    if (!card::MayBeTheCard(function, ids)) {
+      errors << "kartolok: " << function.address << " matches but the driver " << function.driver
+             << " is bound to it\n";
       continue;
     }
-    const card::Port base = function.ioBars.front().start;
-    found.push_back({std::move(function), base});
+    const auto bar = CardBar(function);
+    if (!bar) {
+      errors << "kartolok: " << function.address << " matches but has no I/O BAR of "
+             << card::kCardPortCount << " ports\n";
+      continue;
+    }
+    found.push_back({std::move(function), bar->start});
   }
   return found;
+}
+
+bool Probe::IsCard() const {
+  return status && (*status >> 4) == card::kCardIdentity;
+}
+
+Probe ProbeStatus(const card::PciFunction& function, card::RawPortAccess& raw) {
+  const auto bar = CardBar(function);
+  if (!bar || !card::MayBeTheCard(function, {})) return {std::nullopt, EPERM};
+  const card::OpenedRoute opened =
+      card::OpenRoute(*bar, bar->start, 1, card::RouteUse::ReadOnly, raw);
+  if (!opened.route) return {std::nullopt, EACCES};
+  std::uint32_t value = 0;
+  if (const int error = opened.route->In(0, 1, value)) return {std::nullopt, error};
+  return {static_cast<std::uint8_t>(value), 0};
+}
+
+std::string DescribeFunction(const card::PciFunction& function, const std::optional<Probe>& probe) {
+  std::string line = function.address + " " + Hex(function.vendor, 4) + ":" +
+                     Hex(function.device, 4) + " class " + Hex(function.classCode, 6) + ", ";
+  if (function.driver.empty()) {
+    line += "no driver";
+  } else if (function.driver == card::kOwnDriver) {
+    line += "driver oscyloskop (this program's own)";
+  } else {
+    line += "driver " + function.driver;
+  }
+  const auto bar = CardBar(function);
+  const card::IoBar& shown = bar ? *bar : function.ioBars.front();
+  line += ", I/O " + Hex(shown.start, 4) + " (" + std::to_string(shown.size) + " ports)";
+  if (!IsCandidate(function)) return line;
+  line += ": candidate";
+  if (!probe) return line;
+  if (probe->status) {
+    line += "; status byte 0x" + Hex(*probe->status, 2) +
+            (probe->IsCard() ? ": the card" : ": not the card");
+  } else {
+    line += "; status byte unreadable (" + std::string(std::strerror(probe->error)) + ")";
+  }
+  return line;
 }
 
 std::string BarFileText(card::Port base) {

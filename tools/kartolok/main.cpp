@@ -1,59 +1,97 @@
 // kartolok: finds the oscilloscope card on the PCI bus and writes its I/O base into bar.txt in
-// the current directory.
+// the current directory; lists and probes the PCI functions that could be the card.
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "card/child_process.h"
+#include "card/hardware/raw_port_access.h"
 #include "card/integer_text.h"
 #include "card/simulated/simulated_card.h"
 #include "tools/kartolok/card_finder.h"
 
+#ifndef OSCYLOSKOP_VERSION
+#define OSCYLOSKOP_VERSION "0"
+#endif
+
 namespace {
 
 constexpr char kBarFile[] = "bar.txt";
-constexpr char kIdFileName[] = "kartolok.ids";
 
 constexpr char kUsage[] =
     "Usage: kartolok [--id VVVV:DDDD]... [--sysfs DIR] [--simulate[=BASE]]\n"
+    "       kartolok --list | --probe [--sysfs DIR]\n"
     "\n"
-    "Finds the oscilloscope card among the PCI functions and writes the start of its first\n"
-    "I/O BAR into bar.txt in the current directory (\"$0300\" and CR LF).\n"
+    "Finds the oscilloscope card among the PCI functions and writes the start of its I/O BAR\n"
+    "into bar.txt in the current directory (\"$0300\" and CR LF).\n"
     "\n"
     "  --id VVVV:DDDD    the card's PCI vendor and device ID in hexadecimal; may be repeated.\n"
-    "                    IDs are also read from kartolok.ids beside this program, one per line.\n"
+    "                    IDs are also read from /etc/oscyloskop/kartolok.ids and from\n"
+    "                    kartolok.ids beside this program, one per line ('#' starts a comment).\n"
     "  --sysfs DIR       read the PCI functions from DIR/bus/pci/devices (default /sys)\n"
     "  --simulate[=BASE] write the simulated card's base (default $0300) instead of searching\n"
+    "  --list            list every PCI function with an I/O BAR; those with 16 ports or more\n"
+    "                    and no driver bound are candidates for the card\n"
+    "  --probe           --list, and read each candidate's status byte (nothing is written):\n"
+    "                    identity 9 marks the card. Needs root, or the card's port access\n"
+    "  --version         show the version\n"
     "  --help            show this text\n"
     "\n"
-    "With several cards the first by PCI address is taken. When no card is found, a stale\n"
-    "bar.txt is removed, so an old address never reaches another device. Exit status: 0 found,\n"
-    "1 not found or bar.txt not written, 2 wrong usage.\n";
+    "With several cards the first by PCI address is taken. With no card ID known, bar.txt is\n"
+    "left as it is. When the search finds no card, a stale bar.txt is removed, so an old address\n"
+    "never reaches another device. Exit status: 0 found (or listed), 1 not found, no ID known or\n"
+    "bar.txt not written, 2 wrong usage.\n";
 
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : self.parent_path();
+constexpr char kNoIdHint[] =
+    "kartolok: no card ID known; bar.txt is left as it is.\n"
+    "  Find the card with 'sudo kartolok --probe' and record its ID with\n"
+    "  'sudo oscyloskop-setup', or give it here with --id VVVV:DDDD.\n";
+
+int Usage(const std::string& why) {
+  std::cerr << "kartolok: " << why << "\n" << kUsage;
+  return 2;
 }
 
-int Fail(const std::string& why) {
-  std::cerr << "kartolok: " << why << "\n";
+int NoCardFound() {
+  std::cerr << "kartolok: no card found\n";
   std::error_code error;
   std::filesystem::remove(kBarFile, error);
+  if (error) {
+    std::cerr << "kartolok: cannot remove the stale bar.txt: " << error.message() << "\n";
+  }
   return 1;
 }
 
 int WriteBase(card::Port base) {
   if (const int error = kartolok::WriteFileAtomically(kBarFile, kartolok::BarFileText(base))) {
-    return Fail(std::string("cannot write bar.txt: ") + std::strerror(error));
+    std::cerr << "kartolok: cannot write bar.txt: " << std::strerror(error) << "\n";
+    return 1;
   }
   return 0;
 }
 
-int Usage(const std::string& why) {
-  std::cerr << "kartolok: " << why << "\n" << kUsage;
-  return 2;
+int List(const std::filesystem::path& sysfsRoot, bool probe) {
+  const auto raw = card::MakeX86PortAccess();
+  bool unreadable = false;
+  for (const auto& function : card::ListPciFunctions(sysfsRoot)) {
+    if (function.ioBars.empty()) continue;
+    std::optional<kartolok::Probe> read;
+    if (probe && kartolok::IsCandidate(function)) {
+      read = kartolok::ProbeStatus(function, *raw);
+      unreadable = unreadable || !read->status;
+    }
+    std::cout << kartolok::DescribeFunction(function, read) << "\n";
+  }
+  raw->DropPrivilege();
+  if (unreadable) {
+    std::cerr << "kartolok: reading a status byte needs the card's port access: run "
+                 "'sudo kartolok --probe'\n";
+  }
+  return 0;
 }
 
 }  // namespace
@@ -62,6 +100,7 @@ int main(int argc, char** argv) {
   std::vector<kartolok::CardId> ids;
   std::filesystem::path sysfsRoot = "/sys";
   std::optional<card::Port> simulatedBase;
+  enum class Mode { Find, List, Probe } mode = Mode::Find;
 
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -73,15 +112,22 @@ int main(int argc, char** argv) {
     if (argument == "--help") {
       std::cout << kUsage;
       return 0;
+    } else if (argument == "--version") {
+      std::cout << "kartolok " << OSCYLOSKOP_VERSION << "\n";
+      return 0;
+    } else if (argument == "--list") {
+      mode = Mode::List;
+    } else if (argument == "--probe") {
+      mode = Mode::Probe;
     } else if (argument == "--simulate") {
       simulatedBase = card::SimulatedCard::kDefaultBase;
     } else if (argument.rfind("--simulate=", 0) == 0) {
-      const auto base = card::ParseInteger(argument.substr(11));
-      if (!base) return Usage("not an address: " + argument.substr(11));
-      simulatedBase = static_cast<card::Port>(*base & 0xFFFF);
+      const auto base = card::ParsePortAddress(argument.substr(11));
+      if (!base) return Usage("not a port address: " + argument.substr(11));
+      simulatedBase = *base;
     } else if (argument == "--id" || argument.rfind("--id=", 0) == 0) {
       const auto text = value("--id");
-      const auto id = text ? kartolok::ParseCardId(*text) : std::nullopt;
+      const auto id = text ? card::ParseCardId(*text) : std::nullopt;
       if (!id) return Usage("--id needs VVVV:DDDD");
       ids.push_back(*id);
     } else if (argument == "--sysfs" || argument.rfind("--sysfs=", 0) == 0) {
@@ -93,17 +139,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (mode != Mode::Find) return List(sysfsRoot, mode == Mode::Probe);
   if (simulatedBase) return WriteBase(*simulatedBase);
 
-  const auto configured = kartolok::ReadIdFile(ProgramFolder() / kIdFileName, std::cerr);
+  std::ostringstream badLines;
+  const auto configured = card::ReadConfiguredIds(card::ProgramFolder(), badLines);
+  std::istringstream bad(badLines.str());
+  for (std::string line; std::getline(bad, line);) std::cerr << "kartolok: " << line << "\n";
   ids.insert(ids.end(), configured.begin(), configured.end());
   if (ids.empty()) {
-    return Fail("no card ID known: give --id VVVV:DDDD or list it in " +
-                (ProgramFolder() / kIdFileName).string());
+    std::cerr << kNoIdHint;
+    return 1;
   }
 
   const auto cards = kartolok::FindCards(sysfsRoot, ids, std::cerr);
-  if (cards.empty()) return Fail("no card found");
+  if (cards.empty()) return NoCardFound();
   for (std::size_t i = 1; i < cards.size(); ++i) {
     std::cerr << "kartolok: another card at " << cards[i].function.address << " is not used\n";
   }

@@ -49,8 +49,9 @@ class FakeRawAccess : public card::RawPortAccess {
 
 class HardwarePortsTest : public testing::Test {
  protected:
-  HardwarePorts Make(int iopermAnswer = ENOSYS) {
-    return HardwarePorts(tree.root(), std::make_unique<FakeRawAccess>(raw, iopermAnswer));
+  HardwarePorts Make(int iopermAnswer = ENOSYS, std::vector<card::CardId> ids = {}) {
+    return HardwarePorts(tree.root(), std::move(ids),
+                         std::make_unique<FakeRawAccess>(raw, iopermAnswer));
   }
   std::string ErrorOf(const std::function<void()>& access) {
     try {
@@ -176,7 +177,7 @@ TEST_F(HardwarePortsTest, OddSysfsFilesGiveNoBar) {
 }
 
 TEST_F(HardwarePortsTest, MissingSysfsIsAnEmptyBus) {
-  HardwarePorts ports(dir / "no-such-sys", std::make_unique<FakeRawAccess>(raw, 0));
+  HardwarePorts ports(dir / "no-such-sys", {}, std::make_unique<FakeRawAccess>(raw, 0));
   ports.AttachCard(0x300);
   EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
   EXPECT_TRUE(raw.requests.empty());
@@ -192,5 +193,110 @@ TEST_F(HardwarePortsTest, ThisMachineHasNoCardAndNothingIsWritten) {
   EXPECT_EQ(ports.PortIn8(0x300), 0xFF);
   ports.PortOut32(0x300, 0x007F8074);
 }
+
+// Which function is the card: a function with another driver bound never is; with IDs
+// configured, only one with such an ID is. Everything else is the empty bus, with nothing asked
+// of ioperm and nothing written.
+struct CardRuleCase {
+  const char* name;
+  const char* driver;  // bound to the function; "" for none
+  std::vector<card::CardId> ids;
+  bool isCard;
+};
+
+class CardRuleTest : public HardwarePortsTest, public testing::WithParamInterface<CardRuleCase> {};
+
+TEST_P(CardRuleTest, OnlyTheCardsFunctionIsReached) {
+  const CardRuleCase& c = GetParam();
+  const auto fn =
+      tree.AddFunction("0000:00:1f.3", "0x8086", "0x2930", {{0xF000, 0xF01F, kIoFlags}});
+  if (*c.driver) tree.BindDriver(fn, c.driver);
+  dir.Write((fn / "resource0").string(), std::string("\x93") + std::string(31, '\0'));
+  auto ports = Make(0, c.ids);
+  ports.AttachCard(0xF000);
+  ports.PortOut32(0xF000, 0x007F8074);
+  const std::string content = testing_support::ReadAll(fn / "resource0");
+  if (c.isCard) {
+    EXPECT_EQ(ports.route(), HardwarePorts::Route::ResourceFile);
+    EXPECT_EQ(content.substr(0, 4), std::string("\x74\x80\x7F\x00", 4));
+  } else {
+    EXPECT_EQ(ports.route(), HardwarePorts::Route::EmptyBus);
+    EXPECT_EQ(ports.PortIn8(0xF000), 0xFF);
+    EXPECT_EQ(content.substr(0, 4), std::string("\x93\0\0\0", 4));
+    EXPECT_TRUE(raw.requests.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, CardRuleTest,
+    testing::Values(CardRuleCase{"NoIdsNoDriver", "", {}, true},
+                    CardRuleCase{"NoIdsDriverBound", "i801_smbus", {}, false},
+                    CardRuleCase{"IdListed", "", {{0x8086, 0x2930}}, true},
+                    CardRuleCase{
+                        "IdListedAmongOthers", "", {{0x10EC, 0x8139}, {0x8086, 0x2930}}, true},
+                    CardRuleCase{"IdNotListed", "", {{0x10EC, 0x8139}}, false},
+                    CardRuleCase{"IdListedDriverBound", "i801_smbus", {{0x8086, 0x2930}}, false},
+                    CardRuleCase{"OwnDriverBound", "oscyloskop", {{0x8086, 0x2930}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An access reaches the card only when all of its bytes lie in the card's window, which ends
+// with the BAR; any other is the empty bus, whatever the route.
+struct WidthCase {
+  card::Port base;
+  std::uint64_t barEnd;  // the BAR starts at 0xC000
+  card::Port port;
+  unsigned width;
+  bool reaches;
+};
+
+class AccessWidthTest : public HardwarePortsTest, public testing::WithParamInterface<WidthCase> {};
+
+TEST_P(AccessWidthTest, AnAccessBelongsToTheCardOnlyWhole) {
+  const WidthCase& c = GetParam();
+  tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xC000, c.barEnd, kIoFlags}});
+  for (const int iopermAnswer : {ENOSYS, 0}) {  // through the resource file, then ioperm
+    raw.ports.clear();
+    raw.ports[c.port] = 0x5A5A5A5A;
+    auto ports = Make(iopermAnswer);
+    if (iopermAnswer == 0) {
+      std::filesystem::remove(tree.root() / "bus/pci/devices/0000:03:00.0/resource0");
+    }
+    ports.AttachCard(c.base);
+    std::uint32_t read = 0;
+    switch (c.width) {
+      case 1:
+        read = ports.PortIn8(c.port);
+        break;
+      case 2:
+        read = ports.PortIn16(c.port);
+        break;
+      default:
+        read = ports.PortIn32(c.port);
+        ports.PortOut32(c.port, 0x01020304);
+        break;
+    }
+    const std::uint32_t allOnes = c.width == 4 ? 0xFFFFFFFFu : (1u << (8 * c.width)) - 1;
+    if (c.reaches) {
+      EXPECT_NE(read, allOnes) << "ioperm answer " << iopermAnswer;
+    } else {
+      EXPECT_EQ(read, allOnes) << "ioperm answer " << iopermAnswer;
+      EXPECT_EQ(raw.ports[c.port], 0x5A5A5A5Au);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, AccessWidthTest,
+    testing::Values(WidthCase{0xC0FF, 0xC0FF, 0xC0FF, 1, true},   // the BAR's last port
+                    WidthCase{0xC0FF, 0xC0FF, 0xC0FF, 2, false},  // one byte past its end
+                    WidthCase{0xC0FF, 0xC0FF, 0xC0FF, 4, false},
+                    WidthCase{0xC0FC, 0xC0FF, 0xC0FC, 4, true},  // ends on the last port
+                    WidthCase{0xC0FC, 0xC0FF, 0xC0FD, 4, false},
+                    WidthCase{0xC0FC, 0xC0FF, 0xC0FE, 2, true},
+                    WidthCase{0xC0FC, 0xC0FF, 0xC0FF, 2, false},
+                    WidthCase{0xC000, 0xC0FF, 0xC00C, 4, true},   // the live port
+                    WidthCase{0xC000, 0xC0FF, 0xC00D, 4, false},  // past the card's 16 ports
+                    WidthCase{0xC000, 0xC0FF, 0xC00F, 1, true},
+                    WidthCase{0xC000, 0xC0FF, 0xBFFF, 4, false}));  // starts before the base
 
 }  // namespace
