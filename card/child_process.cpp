@@ -71,9 +71,9 @@ std::string FindProgram(const std::string& name) {
   std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const auto colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + name;
+    const std::string_view folder = folders.substr(0, colon);
+    const std::string candidate =
+        std::string(folder.empty() ? std::string_view(".") : folder).append("/").append(name);
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string_view::npos) return {};
     folders.remove_prefix(colon + 1);

@@ -2,9 +2,10 @@
 # Installs the Debian packages the build (and, with --test, the tests) need, only those missing.
 set -eu
 
-packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev fonts-liberation2"
+packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev fonts-liberation2"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
+  packages="$packages libcap2-bin"
   packages="$packages qemu-system-x86 busybox-static cpio"
 fi
 

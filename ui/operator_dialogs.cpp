@@ -1,9 +1,6 @@
 #include "ui/operator_dialogs.h"
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "card/runtime_error.h"
 
@@ -26,17 +23,13 @@ std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title) {
   return box;
 }
 
-void OpenHelpFile() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(kHelpFile)));
-}
-
 void QtOperatorDialogs::ShowError(const std::string& message) {
   MakeErrorBox(title_, message)->exec();
 }
 
 void QtOperatorDialogs::ShowHelp() {
   MakeHelpBox(title_)->exec();
-  OpenHelpFile();
+  helpViewer_.Open(HelpFilePath());
 }
 
 }  // namespace ui

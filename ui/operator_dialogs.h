@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "ui/help_text.h"
+
 class QMessageBox;
 
 namespace ui {
 
 inline constexpr char kHelpMessage[] = "Otworz plik \"tryby_pracy.txt\" ";
-inline constexpr char kHelpFile[] = "tryby_pracy.txt";
 
 class OperatorDialogs {
  public:
@@ -18,7 +19,7 @@ class OperatorDialogs {
   // The error box for a failure's message, in the local 8-bit character set (the period is
   // added here).
   virtual void ShowError(const std::string& message) = 0;
-  // Help: the message box, then the help text opened with the desktop's handler.
+  // Help: the message box, then the help text opened with the desktop's viewer.
   virtual void ShowHelp() = 0;
 };
 
@@ -31,14 +32,12 @@ class QtOperatorDialogs final : public OperatorDialogs {
 
  private:
   QString title_;
+  HelpViewer helpViewer_;
 };
 
 // The boxes as they are shown: parentless, so centred on the screen and modal to the whole
 // application; the caption is set on the box itself.
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const std::string& message);
 std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title);
-
-// Opens tryby_pracy.txt from the current directory with the desktop's handler for text files.
-void OpenHelpFile();
 
 }  // namespace ui

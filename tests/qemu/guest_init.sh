@@ -15,6 +15,15 @@ bar_line() { printf '$%04X\r\n' "$1"; }
 card_base=$(base_of "$card")
 other_base=$(base_of "$other")
 report() { sed "s/^/$1./"; }
+# guest_check startup with the given options; its lines and exit status under the name.
+startup() {
+  name=$1
+  shift
+  guest_check startup "$@" >/work/out 2>&1
+  echo "$name.rc=$?"
+  report "$name" </work/out
+}
+restore_mac() { guest_check poke32 "$card_base" 0x12005490; }
 
 echo "RESULTS BEGIN"
 echo "setup.card_base=$(printf '0x%04X' "$card_base")"
@@ -56,5 +65,41 @@ guest_check startup --finder --without rawio 2>&1 | report sysfs
 guest_check poke32 "$card_base" 0x12005490
 chmod 000 "$card/resource0"
 guest_check startup --without file-override 2>&1 | report ioperm
+# 7. A base at the BAR's last port: the card's window is one port; 2- and 4-byte accesses there
+# would run past the BAR and are the empty bus, on either route. No crash, nothing written.
+restore_mac
+last=$((card_base + 255))
+bar_line "$last" >bar.txt
+guest_check peek "$last" | report barend_before
+chmod 600 "$card/resource0"
+startup barend_sysfs --without rawio
+chmod 000 "$card/resource0"
+startup barend_ioperm --without file-override
+guest_check peek "$last" | report barend_after
+
+# 8. IDs configured, and the function at the base has none of them: no card, nothing written.
+bar_line "$card_base" >bar.txt
+echo "1234:5678 # not this card" >/bin/kartolok.ids
+chmod 600 "$card/resource0"
+startup otherid
+guest_check peek "$card_base" | report otherid_after
+rm -f /bin/kartolok.ids
+
+# 10. A child started after the start-up the way Help starts its viewer holds no port access;
+# one from a bare fork and exec would still read the port.
+chmod 000 "$card/resource0"
+startup child --without file-override --child "$card_base"
+restore_mac
+
+# 9. A kernel driver bound to the function at the base: never the card, nothing written.
+insmod /lib/modules/mii.ko 2>&1 | report insmod_mii
+insmod /lib/modules/8139cp.ko 2>&1 | report insmod_8139cp
+echo 0000:00:04.0 >/sys/bus/pci/drivers/8139cp/unbind
+echo "driver.other=$(basename "$(readlink "$other/driver")")"
+echo "driver.card=$(basename "$(readlink "$card/driver" 2>/dev/null)")"
+guest_check poke32 "$other_base" 0x12005452  # the MAC bytes check 2b overwrote
+bar_line "$other_base" >bar.txt
+startup bound
+guest_check peek "$other_base" | report bound_after
 echo "RESULTS END"
 poweroff -f

@@ -44,6 +44,10 @@ for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
     cp -L "$library" "$root$library"
   done
 done
+# The realtek driver, to bind to the device that is not the card.
+modules=$(ls -d "$work"/kernel/lib/modules/*/kernel/drivers/net)
+mkdir -p "$root/lib/modules"
+cp "$modules/mii.ko" "$modules/ethernet/realtek/8139cp.ko" "$root/lib/modules/"
 cp "$here/guest_init.sh" "$root/init"
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
@@ -99,12 +103,30 @@ empty_bus_check() {
     is pic_after.value "$(value pic_before.value)" && [ -n "$(value pic_before.value)" ]
 }
 
+barend_check() {
+  is barend_sysfs.rc 0 && is barend_sysfs.route sysfs && is barend_ioperm.rc 0 &&
+    is barend_ioperm.route ioperm && [ -z "$(value barend_sysfs.error)$(value barend_ioperm.error)" ] &&
+    is barend_after.value "$(value barend_before.value)"
+}
+other_id_check() {
+  is otherid.route emptybus && is otherid.caption "$no_card" && is otherid_after.value 0x90
+}
+driver_check() {
+  is driver.other 8139cp && is driver.card "" && is bound.route emptybus &&
+    is bound.caption "$no_card" && is bound_after.value 0x52
+}
+child_check() { is child.route ioperm && is child.child denied && is child.plain_child read; }
+
 check "1. kartolok finds 10ec:8139, writes its base; an absent ID removes a stale bar.txt" finder_check
 check "2. start-up finds the card, writes the control word and reads it back; 0x52 is no card" startup_check
 check "3a. the sysfs resource file alone (no CAP_SYS_RAWIO)" sysfs_route_check
 check "3b. ioperm alone (resource file closed)" ioperm_route_check
 check "3c. both refused: Privileged instruction, nothing written" refused_check
 check "4. 0x300 in no I/O BAR: empty bus, no card, PIC mask unchanged" empty_bus_check
+check "7. base at the BAR's last port: no crash, wider accesses an empty bus, nothing written" barend_check
+check "8. IDs configured, the function's not among them: empty bus, nothing written" other_id_check
+check "9. a driver bound to the function (8139cp): empty bus, nothing written" driver_check
+check "10. a child started as Help starts its viewer cannot read the port; a bare fork can" child_check
 echo "5. one port read costs $(value sysfs.read_ns) ns through the resource file," \
   "$(value ioperm.read_ns) ns through ioperm (emulated)"
 
