@@ -1,5 +1,9 @@
 #include "results/results_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -36,12 +40,25 @@ struct SaveFileOutput::File {
 };
 
 SaveFileOutput::SaveFileOutput(QString fileName) : fileName_(std::move(fileName)) {}
-SaveFileOutput::~SaveFileOutput() = default;  // an uncommitted QSaveFile removes its temporary
+
+SaveFileOutput::~SaveFileOutput() {
+  // An uncommitted QSaveFile removes its temporary by itself.
+  if (directFd_ >= 0) ::close(directFd_);
+}
 
 int SaveFileOutput::Open() {
   // QSaveFile opens an empty name without complaint, and fails on a folder with errno 0.
   if (fileName_.isEmpty()) return kEmptyNameError;
   if (QFileInfo(fileName_).isDir()) return EISDIR;
+  const QByteArray name = QFile::encodeName(fileName_);
+  struct stat existing {};
+  if (::stat(name.constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    directFd_ = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (directFd_ < 0) return errno;
+    // Non-blocking only to open: the writes wait for the device or the reader as usual.
+    ::fcntl(directFd_, F_SETFL, ::fcntl(directFd_, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+  }
   file_ = std::make_unique<File>(fileName_);
   errno = 0;
   if (!file_->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ErrorOr(errno);
@@ -49,6 +66,16 @@ int SaveFileOutput::Open() {
 }
 
 int SaveFileOutput::Write(const char* data, std::size_t size) {
+  if (directFd_ >= 0) {
+    while (size > 0) {
+      const ssize_t written = ::write(directFd_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return ErrorOr(written < 0 ? errno : 0);
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+  }
   errno = 0;
   if (file_->file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
     const int error = ErrorOr(errno);
@@ -59,31 +86,75 @@ int SaveFileOutput::Write(const char* data, std::size_t size) {
 }
 
 int SaveFileOutput::Commit() {
+  if (directFd_ >= 0) {
+    const int closed = ::close(directFd_);
+    directFd_ = -1;
+    return closed == 0 ? 0 : errno;
+  }
   errno = 0;
   return file_->file.commit() ? 0 : ErrorOr(errno);
 }
+
+namespace {
+
+// The format's characters outside quoted text: `visit(index, character)` for each.
+template <typename Visit>
+void ForEachUnquoted(const QString& format, Visit visit) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] == '\'') {
+      quoted = !quoted;
+    } else if (!quoted) {
+      visit(i, format[i]);
+    }
+  }
+}
+
+// The locale's long time format without its time zone ("HH 'h' mm 'min' ss 's' t" gives
+// "HH 'h' mm 'min' ss 's'"): the zone's letters, the brackets left empty around them and the
+// blanks before them go.
+QString LongFormatWithoutZone(const QLocale& locale) {
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  QString kept;
+  qsizetype last = 0;
+  ForEachUnquoted(format, [&](qsizetype i, QChar c) {
+    if (c != 't') return;
+    kept += format.mid(last, i - last);
+    last = i + 1;
+  });
+  kept += format.mid(last);
+  kept.replace(QStringLiteral("()"), QString()).replace(QStringLiteral("[]"), QString());
+  return kept.trimmed();
+}
+
+}  // namespace
 
 QString TimeFormatWithSeconds(const QLocale& locale) {
   const QString format = locale.timeFormat(QLocale::ShortFormat);
   // Positions of the hour and minute tokens outside quoted text.
   qsizetype hourEnd = -1, minuteStart = -1, minuteEnd = -1;
-  bool quoted = false;
-  for (qsizetype i = 0; i < format.size(); ++i) {
-    const QChar c = format[i];
-    if (c == '\'') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == 's') return format;  // already has seconds
+  bool hasSeconds = false;
+  ForEachUnquoted(format, [&](qsizetype i, QChar c) {
+    if (c == 's') hasSeconds = true;
     if ((c == 'h' || c == 'H') && minuteStart < 0) hourEnd = i + 1;
     if (c == 'm') {
       if (minuteStart < 0) minuteStart = i;
       minuteEnd = i + 1;
     }
-  }
+  });
+  if (hasSeconds) return format;
   if (hourEnd < 0 || minuteStart < hourEnd) return format + QStringLiteral(":ss");
   const QString separator = format.mid(hourEnd, minuteStart - hourEnd);
+  // A separator that is a word ("HH 'h' mm") cannot stand before the seconds too; the long
+  // format says how the locale writes them.
+  const bool wordy = std::any_of(separator.begin(), separator.end(),
+                                 [](QChar c) { return c == '\'' || c.isLetter(); });
+  if (wordy) {
+    const QString longFormat = LongFormatWithoutZone(locale);
+    bool longHasSeconds = false;
+    ForEachUnquoted(longFormat, [&](qsizetype, QChar c) { longHasSeconds |= c == 's'; });
+    if (longHasSeconds) return longFormat;
+  }
   return format.left(minuteEnd) + separator + QStringLiteral("ss") + format.mid(minuteEnd);
 }
 

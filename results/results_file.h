@@ -24,7 +24,9 @@ class OutputFile {
 
 // The file named `fileName` (relative to the current directory), written through QSaveFile: a
 // temporary file renamed over the old one once complete; a folder that cannot take the
-// temporary file but a file that is writable gets written directly.
+// temporary file but a file that is writable gets written directly. A name that is an existing
+// file of another kind (a device, a FIFO) is written into directly: renaming over it would
+// replace it. A FIFO nobody reads fails at once (ENXIO) rather than waiting for a reader.
 class SaveFileOutput final : public OutputFile {
  public:
   explicit SaveFileOutput(QString fileName);
@@ -37,6 +39,7 @@ class SaveFileOutput final : public OutputFile {
   struct File;
   QString fileName_;
   std::unique_ptr<File> file_;
+  int directFd_ = -1;  // a device or FIFO, written without a temporary file
 };
 
 struct Record {

@@ -28,6 +28,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   timer2_.SwitchOn();  // runs from the moment the layout is loaded
   setFixedSize(size());
   for (QScrollBar* bar : {ui_->czest, ui_->dlug, ui_->ScrollBar1}) scrollBarKeys_.Attach(bar);
+  for (QPushButton* button : findChildren<QPushButton*>()) buttonKeys_.Attach(button);
   FitControlsToCaptions(*this);
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);

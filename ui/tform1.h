@@ -10,6 +10,7 @@
 #include "acquisition/scope_state.h"
 #include "card/ports.h"
 #include "card/startup.h"
+#include "ui/button_keys.h"
 #include "ui/operator_dialogs.h"
 #include "ui/scroll_bar_keys.h"
 #include "ui/switch_timer.h"
@@ -102,6 +103,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer timer3_{this, kTimer3Ms};
   std::unique_ptr<acquisition::AcquisitionCycle> cycle_;
   ScrollBarKeys scrollBarKeys_;
+  ButtonKeys buttonKeys_;
 };
 
 // Sets a label's text and fits the label to it.

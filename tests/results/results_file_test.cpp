@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/sample_buffers.h"
@@ -169,6 +172,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "6.12.26 \xD0\xB3.",
                   "21:05:09 \xD1\x87."}));
 
+// Line 2 reads as a time with seconds in every locale: hours, minutes and seconds in the
+// locale's own way. Where the short format's separator is a word (fr_CA "HH 'h' mm", dz_BT), the
+// locale's long format without its time zone says how seconds are written.
+struct TimeLineCase {
+  const char* locale;
+  const char* morning;  // 07:03:09
+  const char* evening;  // 19:03:09
+};
+
+class TimeLineTest : public testing::TestWithParam<TimeLineCase> {};
+
+TEST_P(TimeLineTest, ReadsAsATimeWithSeconds) {
+  const TimeLineCase& c = GetParam();
+  for (const auto& [time, expected] :
+       {std::pair{QTime(7, 3, 9), c.morning}, std::pair{QTime(19, 3, 9), c.evening}}) {
+    const QByteArray header =
+        results::HeaderLines(QDateTime(QDate(2026, 12, 6), time), QLocale(c.locale), "1kHz");
+    EXPECT_EQ(Lines(header.toStdString()).at(1), std::string("Czas pomiaru - ") + expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TimeLineTest,
+    testing::Values(
+        TimeLineCase{"C", "07:03:09", "19:03:09"},
+        TimeLineCase{"en_US", "7:03:09 AM", "7:03:09 PM"},
+        TimeLineCase{"en_GB", "07:03:09", "19:03:09"},
+        TimeLineCase{"pl_PL", "07:03:09", "19:03:09"},
+        TimeLineCase{"de_DE", "07:03:09", "19:03:09"},
+        TimeLineCase{"fr_CA", "07 h 03 min 09 s", "19 h 03 min 09 s"},
+        TimeLineCase{"fi_FI", "7.03.09", "19.03.09"},
+        TimeLineCase{"ko_KR", "\xEC\x98\xA4\xEC\xA0\x84 7:03:09", "\xEC\x98\xA4\xED\x9B\x84 7:03:09"},
+        TimeLineCase{"ja_JP", "7:03:09", "19:03:09"},
+        TimeLineCase{"ar_EG", "\xD9\xA7:\xD9\xA0\xD9\xA3:\xD9\xA0\xD9\xA9 \xD8\xB5",
+                     "\xD9\xA7:\xD9\xA0\xD9\xA3:\xD9\xA0\xD9\xA9 \xD9\x85"},
+        TimeLineCase{"bg_BG", "7:03:09 \xD1\x87.", "19:03:09 \xD1\x87."},
+        TimeLineCase{"nds_DE", "Kl. 7.03.09", "Kl. 19.03.09"},
+        // "hours h minutes minutes:seconds", as the locale's long format has it
+        TimeLineCase{"dz_BT",
+                     "\xE0\xBD\x86\xE0\xBD\xB4\xE0\xBC\x8B\xE0\xBD\x9A\xE0\xBD\xBC\xE0\xBD\x91\xE0"
+                     "\xBC\x8B \xE0\xBC\xA7 \xE0\xBD\xA6\xE0\xBE\x90\xE0\xBD\xA2\xE0\xBC\x8B\xE0\xBD"
+                     "\x98\xE0\xBC\x8B \xE0\xBC\xA0\xE0\xBC\xA3:\xE0\xBC\xA0\xE0\xBC\xA9 \xE0\xBD\xA6"
+                     "\xE0\xBE\x94\xE0\xBC\x8B\xE0\xBD\x86\xE0\xBC\x8B",
+                     "\xE0\xBD\x86\xE0\xBD\xB4\xE0\xBC\x8B\xE0\xBD\x9A\xE0\xBD\xBC\xE0\xBD\x91\xE0"
+                     "\xBC\x8B \xE0\xBC\xA7 \xE0\xBD\xA6\xE0\xBE\x90\xE0\xBD\xA2\xE0\xBC\x8B\xE0\xBD"
+                     "\x98\xE0\xBC\x8B \xE0\xBC\xA0\xE0\xBC\xA3:\xE0\xBC\xA0\xE0\xBC\xA9 \xE0\xBD\x95"
+                     "\xE0\xBE\xB1\xE0\xBD\xB2\xE0\xBC\x8B\xE0\xBD\x86\xE0\xBC\x8B"}),
+    [](const auto& info) {
+      std::string name = info.param.locale;
+      std::replace(name.begin(), name.end(), '_', 'x');
+      return name;
+    });
+
 TEST(TimeFormatTest, SecondsGoAfterTheMinutesWithTheSameSeparator) {
   EXPECT_EQ(results::TimeFormatWithSeconds(QLocale(QLocale::English, QLocale::UnitedStates)),
             "h:mm:ss AP");
@@ -284,6 +340,53 @@ TEST_F(FullDiskTest, FullFileSystemIsDiskFullAndTheOldFileStays) {
 TEST_F(FullDiskTest, ReadOnlyFileSystemIsAccessDenied) {
   ASSERT_EQ(::mount(nullptr, mountPoint_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   EXPECT_EQ(SaveMessage(Name(mountPoint_ / "w.txt"), RecordOf(511)), "File access denied");
+}
+
+// A name that is a device or a FIFO is written into, never replaced by a regular file.
+bool IsCharacterDevice(const std::filesystem::path& file) {
+  return std::filesystem::is_character_file(std::filesystem::symlink_status(file));
+}
+
+TEST_F(ResultsFileTest, DeviceNodesAreWrittenIntoAndStayDevices) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
+  const auto null = dir / "null";  // copies of /dev/null and /dev/full
+  const auto full = dir / "full";
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+  ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+  FillRamp();
+  EXPECT_EQ(SaveMessage(Name(null), RecordOf(32767)), "");
+  EXPECT_EQ(SaveMessage(Name(full), RecordOf(511)), "Disk full");
+  EXPECT_TRUE(IsCharacterDevice(null));
+  EXPECT_TRUE(IsCharacterDevice(full));
+  EXPECT_EQ(FolderContent(dir.path()), (std::vector<std::string>{"full", "null"}));
+}
+
+TEST_F(ResultsFileTest, FifoGetsTheWholeFileAndStaysAFifo) {
+  FillRamp();
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadAll(fifo); });
+  // The reader may not have opened its end yet: a save without one fails and is tried again.
+  std::string message;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    message = SaveMessage(Name(fifo), RecordOf(1023));
+    if (message != "I/O error 6") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(SaveMessage(Name(dir / "regular.txt"), RecordOf(1023)), "");
+  EXPECT_EQ(received, ReadAll(dir / "regular.txt"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST_F(ResultsFileTest, FifoWithoutAReaderFailsAtOnce) {
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(SaveMessage(Name(fifo), RecordOf(511)), "I/O error 6");  // ENXIO: nobody reads
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(FolderContent(dir.path()), std::vector<std::string>{"pipe"});
 }
 
 // An output that fails on a chosen call with a chosen error number.

@@ -556,6 +556,78 @@ TEST_F(FormTest, HelpButtonAsksForHelp) {
   EXPECT_EQ(dialogs.helps, 1);
 }
 
+// Enter presses the focused push button once per key press, as Space does; every other
+// control keeps its keys: Enter neither toggles a check box nor does anything in the file name.
+struct KeyCase {
+  const char* control;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int repeats;  // auto-repeated presses while the key is held
+  int presses;  // clicks the control sees
+};
+
+class EnterKeyTest : public FormTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EnterKeyTest, PressesTheFocusedButtonOnce) {
+  const KeyCase& c = GetParam();
+  ui::Tform1& w = Open();
+  w.show();
+  ui().Edit1->setText(QString::fromStdString((dir / "w.txt").string()));
+  int clicks = 0;
+  for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+  }
+  auto* control = w.findChild<QWidget*>(c.control);
+  ASSERT_NE(control, nullptr);
+  control->setFocus();
+  const auto* box = qobject_cast<QCheckBox*>(control);
+  const bool checkedBefore = box && box->isChecked();
+  const std::size_t commandsBefore = Commands().size();
+
+  QTest::keyPress(control, c.key, c.modifiers);
+  for (int i = 0; i < c.repeats; ++i) {
+    QKeyEvent held(QEvent::KeyPress, c.key, c.modifiers, QString(), true);
+    QApplication::sendEvent(control, &held);
+  }
+  QTest::keyRelease(control, c.key, c.modifiers);
+
+  EXPECT_EQ(clicks, c.presses);
+  const std::string_view name = c.control;
+  if (box) {
+    EXPECT_EQ(box->isChecked(), checkedBefore != (c.presses == 1));
+  } else if (name == "Button1") {
+    ASSERT_EQ(Commands().size(), commandsBefore + 1);
+    EXPECT_EQ(Commands().back(), w.state().konfig + 1);  // START DO ARM
+  } else if (name == "Button6") {
+    EXPECT_TRUE(std::filesystem::exists(dir / "w.txt"));
+  } else if (name == "Button7") {
+    EXPECT_TRUE(w.Timer1().isActive());
+  } else if (name == "Button11") {
+    EXPECT_EQ(dialogs.helps, 1);
+  } else if (name == "Edit1") {
+    EXPECT_EQ(Commands().size(), commandsBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir / "w.txt"));
+    EXPECT_EQ(ui().Edit1->text().toStdString(), (dir / "w.txt").string());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, EnterKeyTest,
+    testing::Values(KeyCase{"Button1", Qt::Key_Return, Qt::NoModifier, 0, 1},
+                    KeyCase{"Button1", Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
+                    KeyCase{"Button1", Qt::Key_Space, Qt::NoModifier, 0, 1},
+                    KeyCase{"Button1", Qt::Key_Return, Qt::NoModifier, 3, 1},
+                    KeyCase{"Button6", Qt::Key_Return, Qt::NoModifier, 0, 1},
+                    KeyCase{"Button7", Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
+                    KeyCase{"Button11", Qt::Key_Return, Qt::NoModifier, 0, 1},
+                    KeyCase{"zakres", Qt::Key_Return, Qt::NoModifier, 0, 0},
+                    KeyCase{"zakres", Qt::Key_Space, Qt::NoModifier, 0, 1},
+                    KeyCase{"Edit1", Qt::Key_Return, Qt::NoModifier, 0, 0},
+                    KeyCase{"Edit1", Qt::Key_Enter, Qt::KeypadModifier, 0, 0}),
+    [](const auto& info) {
+      return std::string(info.param.control) + "_" + std::to_string(info.index);
+    });
+
 struct StartFailure {
   std::optional<std::string> bar;
   const char* message;
