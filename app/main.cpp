@@ -1,6 +1,7 @@
 // oscyloskop: the operator program of the two-channel oscilloscope card.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "card/startup.h"
 #include "ui/operator_dialogs.h"
 #include "ui/tform1.h"
+#include "ui/window_look.h"
 
 int main(int argc, char** argv) {
   // The process has one thread until Qt starts: capability changes made now hold for every
@@ -30,6 +32,16 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(app::kUsage, stdout);
     return 0;
+  }
+  if (options.version) {
+    std::puts("oscyloskop " OSCYLOSKOP_VERSION);
+    return 0;
+  }
+  if (options.homeFolder) {
+    if (const auto why = app::EnterHomeFolder(std::getenv("HOME"))) {
+      std::fprintf(stderr, "oscyloskop: %s\n", why->c_str());
+      return 2;
+    }
   }
 
   card::SteadyClock clock;
@@ -55,6 +67,7 @@ int main(int argc, char** argv) {
   card::DropRawIoForGood();
 
   QApplication application(argc, argv);
+  ui::ApplyApplicationIdentity();
   const std::string title =
       card::ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   ui::QtOperatorDialogs dialogs(QString::fromStdString(title));

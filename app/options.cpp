@@ -1,12 +1,17 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "card/integer_text.h"
 #include "card/simulated/simulated_card.h"
 
 namespace app {
 
 const char kUsage[] =
-    "Usage: oscyloskop [--simulate[=BASE]]\n"
+    "Usage: oscyloskop [--simulate[=BASE]] [--home-folder]\n"
     "\n"
     "The operator program of the two-channel oscilloscope card. It starts the card finder\n"
     "kartolok, reads the card's base address from bar.txt in the current directory and drives\n"
@@ -14,6 +19,10 @@ const char kUsage[] =
     "\n"
     "  --simulate[=BASE]  use the simulated card instead of the hardware, answering at BASE\n"
     "                     (default $0300; written as 768, $300 or 0x300)\n"
+    "  --home-folder      work in the folder Oscyloskop in your home (made when missing), where\n"
+    "                     bar.txt and the results files then are; the desktop menu's entry\n"
+    "                     starts the program so\n"
+    "  --version          show the version\n"
     "  --help             show this text\n";
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -21,6 +30,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--help") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--home-folder") {
+      options.homeFolder = true;
     } else if (argument == "--simulate") {
       options.simulatedBase = card::SimulatedCard::kDefaultBase;
     } else if (argument.rfind("--simulate=", 0) == 0) {
@@ -33,6 +46,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   return {options, ""};
+}
+
+std::optional<std::string> EnterHomeFolder(const char* home) {
+  if (home == nullptr || *home == '\0') return "no home folder: HOME is not set";
+  const std::filesystem::path folder = std::filesystem::path(home) / kHomeFolderName;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) std::filesystem::current_path(folder, error);
+  if (error) return "cannot work in " + folder.string() + ": " + error.message();
+  return std::nullopt;
 }
 
 }  // namespace app

@@ -11,6 +11,8 @@ namespace app {
 
 struct Options {
   bool help = false;
+  bool version = false;
+  bool homeFolder = false;                  // --home-folder: work in ~/Oscyloskop
   std::optional<card::Port> simulatedBase;  // --simulate[=BASE]: the simulated card
 };
 
@@ -19,8 +21,16 @@ struct ParsedOptions {
   std::string error;
 };
 
-// Accepts --simulate, --simulate=BASE (BASE as in bar.txt: 768, $300, 0x300) and --help.
+// Accepts --simulate, --simulate=BASE (BASE as in bar.txt: 768, $300, 0x300), --home-folder,
+// --version and --help.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The folder --home-folder works in: Oscyloskop in the user's home.
+inline constexpr char kHomeFolderName[] = "Oscyloskop";
+
+// Makes <home>/Oscyloskop the current directory, creating it when missing. Returns the reason
+// when that fails (no home given, the folder cannot be made or entered).
+std::optional<std::string> EnterHomeFolder(const char* home);
 
 extern const char kUsage[];
 

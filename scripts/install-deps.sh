@@ -1,11 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages the build (and, with --test, the tests) need, only those missing.
+# Installs the Debian packages the build (with --package, the Debian package; with --test, the
+# tests) need, only those missing.
 set -eu
 
-packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev fonts-liberation2"
+packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
+packages="$packages fonts-liberation2"
+if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
+  packages="$packages dpkg-dev file"
+fi
 if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
-  packages="$packages libcap2-bin"
+  packages="$packages libcap2-bin shellcheck lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio"
 fi
 

@@ -1,6 +1,8 @@
 #include "ui/window_look.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QPalette>
 #include <QWidget>
 
@@ -18,6 +20,19 @@ void ApplyWindowLook(QWidget& window) {
   palette.setColor(QPalette::Window, QColor(242, 209, 142));
   window.setPalette(palette);
   window.setAutoFillBackground(true);
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* size : {"48", "128", "256"}) {
+    icon.addFile(QStringLiteral(":/icons/oscyloskop-%1.png").arg(size));
+  }
+  return icon;
+}
+
+void ApplyApplicationIdentity() {
+  QGuiApplication::setDesktopFileName(QStringLiteral("oscyloskop"));
+  QApplication::setWindowIcon(ProgramIcon());
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The window's colours and font.
 #pragma once
 
+class QIcon;
 class QWidget;
 
 namespace ui {
@@ -8,5 +9,12 @@ namespace ui {
 // Background 0x8ED1F2 (blue-green-red: red 242, green 209, blue 142) and "MS Sans Serif" at
 // 11 pixels, mapped to the metric-compatible Liberation Sans.
 void ApplyWindowLook(QWidget& window);
+
+// The application's icon (title bar, task bar) and its desktop entry's name, which desktops
+// use to match the window with the menu entry.
+void ApplyApplicationIdentity();
+
+// The icon in the sizes built into the program.
+QIcon ProgramIcon();
 
 }  // namespace ui

@@ -8,10 +8,14 @@
 //   guest_check peek PORT          one byte through ioperm
 //   guest_check poke32 PORT VALUE  one 32-bit word through ioperm
 //   guest_check try-read PORT      one byte with whatever access this process inherited
+//   guest_check as UID GID GROUP COMMAND...
+//                                  COMMAND as that user, with GROUP (0: none) as its one
+//                                  supplementary group: a real unprivileged user
 #include <linux/capability.h>
 #include <sys/io.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,9 +183,27 @@ int Poke32(unsigned port, unsigned value) {
 
 }  // namespace
 
+// Becomes an ordinary user (setuid from root clears every capability) and runs COMMAND.
+int As(char** command, unsigned uid, unsigned gid, unsigned group) {
+  const gid_t groups[] = {static_cast<gid_t>(group)};
+  if (::setgroups(group ? 1 : 0, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+    std::perror("as");
+    return 1;
+  }
+  const std::string self = card::ProgramFolder() / "guest_check";
+  ::execv(self.c_str(), command - 1);
+  std::perror("exec");
+  return 1;
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) return 2;
+  if (arguments[0] == "as" && arguments.size() >= 5) {
+    argv[4] = argv[0];  // the command's own argv[0]
+    return As(argv + 5, std::stoul(arguments[1]), std::stoul(arguments[2]),
+              std::stoul(arguments[3]));
+  }
   if (arguments[0] == "startup") return Startup({arguments.begin() + 1, arguments.end()});
   if (arguments[0] == "peek" && arguments.size() == 2) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
@@ -195,7 +217,8 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_check startup [--finder] [--without rawio|file-override]... [--child PORT]\n"
-      "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n",
+      "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n"
+      "       guest_check as UID GID GROUP COMMAND...\n",
       stderr);
   return 2;
 }

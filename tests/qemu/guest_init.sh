@@ -25,10 +25,39 @@ startup() {
 }
 restore_mac() { guest_check poke32 "$card_base" 0x12005490; }
 
+# An operator in the card's group and a visitor outside it.
+mkdir -p /etc
+printf 'root:x:0:0:root:/root:/bin/sh\noperator:x:1000:1000::/work:/bin/sh\nvisitor:x:1001:1001::/work:/bin/sh\n' >/etc/passwd
+printf 'root:x:0:\noscyloskop:x:990:operator\noperator:x:1000:\nvisitor:x:1001:\n' >/etc/group
+
 echo "RESULTS BEGIN"
 echo "setup.card_base=$(printf '0x%04X' "$card_base")"
 echo "setup.other_base=$(printf '0x%04X' "$other_base")"
 echo "setup.card_flags=$(head -n1 "$card/resource" | cut -d' ' -f3)"
+
+# 9, 10. Discovery: every function with an I/O BAR, then each candidate's status byte, read only.
+kartolok --list 2>&1 | sed 's/^/list.line=/'
+kartolok --probe 2>&1 | sed 's/^/probe.line=/'
+guest_check peek "$card_base" | report probe_card_after
+guest_check peek "$other_base" | report probe_other_after
+
+# 11. The set-up command's udev rule, its own command applied to the card's function (the guest
+# has no udev); then an operator in the group, and a visitor outside it, start up.
+oscyloskop-setup --root /work/setup >/work/out 2>&1
+echo "setup.rc=$?"
+report setup </work/out
+rule=/work/setup/etc/udev/rules.d/60-oscyloskop.rules
+devpath=$(readlink -f "$card" | sed 's|^/sys||')
+command=$(sed -n 's/.*RUN+="\(.*\)"$/\1/p' "$rule" | sed "s|%p|$devpath|g")
+echo "rule.command=$command"
+eval "$command"
+echo "rule.mode=$(ls -l "$card/resource0" | cut -d' ' -f1) $(stat -c '%G' "$card/resource0")"
+bar_line "$card_base" >bar.txt
+guest_check as 1000 1000 990 startup >/work/out 2>&1
+report operator </work/out
+guest_check as 1001 1001 0 startup >/work/out 2>&1
+report visitor </work/out
+restore_mac
 
 # 1. The finder: the card's ID present, then an ID that is not.
 kartolok --id 10ec:8139 >/dev/null 2>&1; echo "finder.rc=$?"
@@ -65,7 +94,7 @@ guest_check startup --finder --without rawio 2>&1 | report sysfs
 guest_check poke32 "$card_base" 0x12005490
 chmod 000 "$card/resource0"
 guest_check startup --without file-override 2>&1 | report ioperm
-# 7. A base at the BAR's last port: the card's window is one port; 2- and 4-byte accesses there
+# 5. A base at the BAR's last port: the card's window is one port; 2- and 4-byte accesses there
 # would run past the BAR and are the empty bus, on either route. No crash, nothing written.
 restore_mac
 last=$((card_base + 255))
@@ -77,7 +106,7 @@ chmod 000 "$card/resource0"
 startup barend_ioperm --without file-override
 guest_check peek "$last" | report barend_after
 
-# 8. IDs configured, and the function at the base has none of them: no card, nothing written.
+# 6. IDs configured, and the function at the base has none of them: no card, nothing written.
 bar_line "$card_base" >bar.txt
 echo "1234:5678 # not this card" >/bin/kartolok.ids
 chmod 600 "$card/resource0"
@@ -85,13 +114,13 @@ startup otherid
 guest_check peek "$card_base" | report otherid_after
 rm -f /bin/kartolok.ids
 
-# 10. A child started after the start-up the way Help starts its viewer holds no port access;
+# 8. A child started after the start-up the way Help starts its viewer holds no port access;
 # one from a bare fork and exec would still read the port.
 chmod 000 "$card/resource0"
 startup child --without file-override --child "$card_base"
 restore_mac
 
-# 9. A kernel driver bound to the function at the base: never the card, nothing written.
+# 7. A kernel driver bound to the function at the base: never the card, nothing written.
 insmod /lib/modules/mii.ko 2>&1 | report insmod_mii
 insmod /lib/modules/8139cp.ko 2>&1 | report insmod_8139cp
 echo 0000:00:04.0 >/sys/bus/pci/drivers/8139cp/unbind

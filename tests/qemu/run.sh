@@ -37,7 +37,7 @@ fi
 root="$work/root"
 rm -rf "$root" && mkdir -p "$root/bin" "$root/proc" "$root/sys" "$root/dev"
 cp "$busybox" "$root/bin/busybox"
-cp "$kartolok_dir/kartolok" "$guest_check_dir/guest_check" "$root/bin/"
+cp "$kartolok_dir/kartolok" "$kartolok_dir/oscyloskop-setup" "$guest_check_dir/guest_check" "$root/bin/"
 for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
   for library in $(ldd "$binary" | grep -o '/[^ ]*'); do
     mkdir -p "$root$(dirname "$library")"
@@ -115,6 +115,25 @@ driver_check() {
   is driver.other 8139cp && is driver.card "" && is bound.route emptybus &&
     is bound.caption "$no_card" && is bound_after.value 0x52
 }
+lines() { printf '%s\n' "$results" | sed -n "s/^$1=//p"; }
+has_line() {
+  lines "$1" | grep -qxF "$2" || { echo "  no $1 '$2'; got:"; lines "$1" | sed 's/^/    /'; return 1; }
+}
+list_check() {
+  has_line list.line "0000:00:04.0 10ec:8139 class 020000, no driver, I/O BAR0 $(printf '%04x' "$card_base") (256 ports): candidate" &&
+    has_line list.line "0000:00:05.0 10ec:8139 class 020000, no driver, I/O BAR0 $(printf '%04x' "$(value setup.other_base)") (256 ports): candidate"
+}
+probe_check() {
+  lines probe.line | grep -q '^0000:00:04.0 .*; status byte 0x90: the card$' &&
+    lines probe.line | grep -q '^0000:00:05.0 .*; status byte 0x52: not the card$' &&
+    [ "$(lines probe.line | grep -c ': the card$')" -eq 1 ] &&
+    is probe_card_after.value 0x90 && is probe_other_after.value 0x52
+}
+group_check() {
+  is setup.rc 0 && is rule.mode "-rw-rw---- oscyloskop" && is operator.route sysfs &&
+    is operator.caption "$found_caption" && is operator.readback32 0x007F8074 &&
+    is visitor.route refused && is visitor.error "Privileged instruction" && is visitor.caption form1
+}
 child_check() { is child.route ioperm && is child.child denied && is child.plain_child read; }
 
 check "1. kartolok finds 10ec:8139, writes its base; an absent ID removes a stale bar.txt" finder_check
@@ -123,11 +142,14 @@ check "3a. the sysfs resource file alone (no CAP_SYS_RAWIO)" sysfs_route_check
 check "3b. ioperm alone (resource file closed)" ioperm_route_check
 check "3c. both refused: Privileged instruction, nothing written" refused_check
 check "4. 0x300 in no I/O BAR: empty bus, no card, PIC mask unchanged" empty_bus_check
-check "7. base at the BAR's last port: no crash, wider accesses an empty bus, nothing written" barend_check
-check "8. IDs configured, the function's not among them: empty bus, nothing written" other_id_check
-check "9. a driver bound to the function (8139cp): empty bus, nothing written" driver_check
-check "10. a child started as Help starts its viewer cannot read the port; a bare fork can" child_check
-echo "5. one port read costs $(value sysfs.read_ns) ns through the resource file," \
+check "5. base at the BAR's last port: no crash, wider accesses an empty bus, nothing written" barend_check
+check "6. IDs configured, the function's not among them: empty bus, nothing written" other_id_check
+check "7. a driver bound to the function (8139cp): empty bus, nothing written" driver_check
+check "8. a child started as Help starts its viewer cannot read the port; a bare fork can" child_check
+check "9. kartolok --list shows every function with an I/O BAR, both rtl8139 among them" list_check
+check "10. kartolok --probe marks the 0x90 device the card and not the 0x52 one, writes nothing" probe_check
+check "11. the set-up's udev rule: an operator in the group starts up through the resource file; a visitor gets Privileged instruction" group_check
+echo "12. one port read costs $(value sysfs.read_ns) ns through the resource file," \
   "$(value ioperm.read_ns) ns through ioperm (emulated)"
 
 [ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }

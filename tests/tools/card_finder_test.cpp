@@ -221,10 +221,10 @@ class KartolokListTest : public KartolokProgramTest {
 TEST_F(KartolokListTest, ListsEveryFunctionWithAnIoBarAndMarksCandidates) {
   EXPECT_EQ(Output("--list"),
             (std::vector<std::string>{
-                "0000:00:04.0 10ec:8139 class 020000, no driver, I/O c000 (256 ports): candidate",
-                "0000:00:05.0 10ec:8139 class 020000, no driver, I/O c100 (256 ports): candidate",
-                "0000:00:06.0 1234:0001 class 020000, no driver, I/O c200 (8 ports)",
-                "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O f000 (32 ports)"}));
+                "0000:00:04.0 10ec:8139 class 020000, no driver, I/O BAR0 c000 (256 ports): candidate",
+                "0000:00:05.0 10ec:8139 class 020000, no driver, I/O BAR0 c100 (256 ports): candidate",
+                "0000:00:06.0 1234:0001 class 020000, no driver, I/O BAR0 c200 (8 ports)",
+                "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O BAR0 f000 (32 ports)"}));
 }
 
 TEST_F(KartolokListTest, ProbeReadsCandidatesOnlyAndWritesNothing) {
@@ -234,14 +234,14 @@ TEST_F(KartolokListTest, ProbeReadsCandidatesOnlyAndWritesNothing) {
   const auto lines = Output("--probe");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
-            "0000:00:04.0 10ec:8139 class 020000, no driver, I/O c000 (256 ports): candidate; "
+            "0000:00:04.0 10ec:8139 class 020000, no driver, I/O BAR0 c000 (256 ports): candidate; "
             "status byte 0x90: the card");
   EXPECT_EQ(lines[1],
-            "0000:00:05.0 10ec:8139 class 020000, no driver, I/O c100 (256 ports): candidate; "
+            "0000:00:05.0 10ec:8139 class 020000, no driver, I/O BAR0 c100 (256 ports): candidate; "
             "status byte 0x52: not the card");
   // The SMBus controller's driver keeps it out of reach, whatever its port would say.
   EXPECT_EQ(lines[3],
-            "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O f000 (32 ports)");
+            "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O BAR0 f000 (32 ports)");
   EXPECT_EQ(ReadAll(card / "resource0"), cardBefore);
   EXPECT_EQ(ReadAll(other / "resource0"), otherBefore);
 }

@@ -1,4 +1,5 @@
 #include "ui/tform1.h"
+#include "ui/window_look.h"
 
 #include <gtest/gtest.h>
 
@@ -669,6 +670,11 @@ TEST(OperatorDialogsTest, ErrorBoxAddsPeriodWithStopIconAndTitle) {
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
   EXPECT_EQ(box->parent(), nullptr);
+}
+
+TEST(ProgramIconTest, BuiltInForTitleAndTaskBars) {
+  const QList<QSize> sizes = ui::ProgramIcon().availableSizes();
+  for (const int side : {48, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
 
 TEST(OperatorDialogsTest, HelpBoxHasNoIconAndOneOkForEnterAndEsc) {

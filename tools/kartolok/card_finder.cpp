@@ -82,7 +82,8 @@ std::string DescribeFunction(const card::PciFunction& function, const std::optio
   }
   const auto bar = CardBar(function);
   const card::IoBar& shown = bar ? *bar : function.ioBars.front();
-  line += ", I/O " + Hex(shown.start, 4) + " (" + std::to_string(shown.size) + " ports)";
+  line += ", I/O BAR" + std::to_string(shown.index) + " " + Hex(shown.start, 4) + " (" +
+          std::to_string(shown.size) + " ports)";
   if (!IsCandidate(function)) return line;
   line += ": candidate";
   if (!probe) return line;
