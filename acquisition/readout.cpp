@@ -1,5 +1,7 @@
 #include "acquisition/readout.h"
 
+#include <array>
+#include <span>
 #include <stdexcept>
 
 namespace acquisition {
@@ -7,10 +9,12 @@ namespace acquisition {
 void ReadSampleMemory(card::PortIo& ports, card::Port cardBase, SampleBuffers& buffers,
                       std::uint16_t n) {
   if (n >= kBufferLength) throw std::out_of_range("record longer than the sample buffers");
-  const card::Port memory = card::PortAt(cardBase, card::kMemoryOffset);
-  ports.PortIn32(memory);  // the stale word
+  // The stale word first, then the record newest first.
+  std::array<card::SampleWord, kBufferLength + 1> words;
+  const std::span<card::SampleWord> record(words.data(), n + 2u);
+  ports.PortIn32Repeated(card::PortAt(cardBase, card::kMemoryOffset), record);
   for (int k = n; k >= 0; --k) {
-    const card::SamplePair sample = card::DecodeSampleWord(ports.PortIn32(memory));
+    const card::SamplePair sample = card::DecodeSampleWord(record[n + 1 - k]);
     buffers.Inp1[k] = sample.channel1;
     buffers.Inp2[k] = sample.channel2;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace card {
 
@@ -60,6 +61,12 @@ class PortIo {
   virtual std::uint8_t PortIn8(Port port) = 0;
   virtual std::uint16_t PortIn16(Port port) = 0;
   virtual std::uint32_t PortIn32(Port port) = 0;
+
+  // words.size() PortIn32 reads of one port, in order; a backend that can do them in one call
+  // (the card's driver) does. The words are the same either way.
+  virtual void PortIn32Repeated(Port port, std::span<std::uint32_t> words) {
+    for (std::uint32_t& word : words) word = PortIn32(port);
+  }
 };
 
 }  // namespace card

@@ -3,6 +3,12 @@
 # tests) need, only those missing.
 set -eu
 
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+guest_headers() {
+  apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-/{sub("linux-image-", "linux-headers-", $2); print $2; exit}'
+}
+
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
 packages="$packages fonts-liberation2"
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
@@ -11,7 +17,14 @@ fi
 if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
   packages="$packages libcap2-bin shellcheck lintian desktop-file-utils appstream"
-  packages="$packages qemu-system-x86 busybox-static cpio"
+  packages="$packages qemu-system-x86 busybox-static cpio dkms make"
+  # The headers of the kernel the QEMU tests boot, to build the card's driver against.
+  headers=$(guest_headers)
+  if [ -z "$headers" ]; then
+    $sudo apt-get update -q
+    headers=$(guest_headers)
+  fi
+  packages="$packages $headers"
 fi
 
 missing=""
@@ -21,7 +34,6 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -20,8 +20,11 @@ constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 }  // namespace
 
 HardwarePorts::HardwarePorts(std::filesystem::path sysfsRoot, std::vector<CardId> cardIds,
-                             std::unique_ptr<RawPortAccess> raw)
-    : sysfsRoot_(std::move(sysfsRoot)), cardIds_(std::move(cardIds)), raw_(std::move(raw)) {}
+                             std::unique_ptr<RawPortAccess> raw, std::filesystem::path devRoot)
+    : sysfsRoot_(std::move(sysfsRoot)),
+      cardIds_(std::move(cardIds)),
+      raw_(std::move(raw)),
+      devRoot_(std::move(devRoot)) {}
 
 void HardwarePorts::AttachCard(Port base) {
   route_.reset();
@@ -33,8 +36,8 @@ void HardwarePorts::AttachCard(Port base) {
   if (location && MayBeTheCard(location->function, cardIds_)) {
     const IoBar& bar = location->bar;
     windowSize_ = std::min<std::uint32_t>(kCardPortCount, bar.start + bar.size - base);
-    OpenedRoute opened =
-        OpenRoute(bar, base, static_cast<Port>(windowSize_), RouteUse::ReadWrite, *raw_);
+    OpenedRoute opened = OpenRoute(*location, base, static_cast<Port>(windowSize_),
+                                   RouteUse::ReadWrite, *raw_, devRoot_);
     kind_ = opened.kind;
     route_ = std::move(opened.route);
   }
@@ -61,6 +64,16 @@ void HardwarePorts::PortOut32(Port port, std::uint32_t value) {
   if (!offset || kind_ == Route::EmptyBus) return;
   if (!route_) throw RuntimeError(kPrivilegedInstruction);
   if (const int error = route_->Out32(*offset, value)) ThrowAccessError(error);
+}
+
+void HardwarePorts::PortIn32Repeated(Port port, std::span<std::uint32_t> words) {
+  const auto offset = CardOffset(port, 4);
+  if (!offset || kind_ == Route::EmptyBus) {
+    std::fill(words.begin(), words.end(), kAllOnes);
+    return;
+  }
+  if (!route_) throw RuntimeError(kPrivilegedInstruction);
+  if (const int error = route_->In32Repeated(*offset, words)) ThrowAccessError(error);
 }
 
 std::uint8_t HardwarePorts::PortIn8(Port port) {

@@ -13,24 +13,27 @@
 namespace card {
 
 // Reaches only the card's 16-port window, and only when it lies in the I/O BAR of a PCI function
-// that may be the card (no other driver bound; one of the configured IDs, when there are any).
-// An access belongs to the card only when all of its bytes lie in the window. Access to the
-// window comes from the BAR's sysfs resource file (pread/pwrite at the port's offset) or,
-// failing that, from ioperm. Every other access is an empty bus: reads give all ones, writes go
-// nowhere, so a stale or hand-edited address never reaches another device. Where the system
-// refuses both routes, the card's ports raise "Privileged instruction".
+// that may be the card (no driver bound but the card's own; one of the configured IDs, when there
+// are any). An access belongs to the card only when all of its bytes lie in the window. Access
+// to the window comes from the card driver's node, else the BAR's sysfs resource file
+// (pread/pwrite at the port's offset), else ioperm. Every other access is an empty bus: reads
+// give all ones, writes go nowhere, so a stale or hand-edited address never reaches another
+// device. Where the system refuses every route, the card's ports raise "Privileged instruction".
 class HardwarePorts final : public PortIo {
  public:
   using Route = RouteKind;
 
-  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys", std::vector<CardId> cardIds = {},
-                         std::unique_ptr<RawPortAccess> raw = MakeX86PortAccess());
+  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys",
+                         std::vector<CardId> cardIds = {},
+                         std::unique_ptr<RawPortAccess> raw = MakeX86PortAccess(),
+                         std::filesystem::path devRoot = "/dev");
 
   void AttachCard(Port base) override;
   void PortOut32(Port port, std::uint32_t value) override;
   std::uint8_t PortIn8(Port port) override;
   std::uint16_t PortIn16(Port port) override;
   std::uint32_t PortIn32(Port port) override;
+  void PortIn32Repeated(Port port, std::span<std::uint32_t> words) override;
 
   // How the card's ports are reached since AttachCard.
   Route route() const { return kind_; }
@@ -43,6 +46,7 @@ class HardwarePorts final : public PortIo {
   std::filesystem::path sysfsRoot_;
   std::vector<CardId> cardIds_;
   std::unique_ptr<RawPortAccess> raw_;
+  std::filesystem::path devRoot_;
   Route kind_ = Route::EmptyBus;
   std::unique_ptr<PortRoute> route_;
   Port windowStart_ = 0;

@@ -64,7 +64,7 @@ std::vector<PciFunction> ListPciFunctions(const std::filesystem::path& sysfsRoot
     const auto vendor = ReadHex(dir / "vendor", 0xFFFF);
     const auto device = ReadHex(dir / "device", 0xFFFF);
     if (!vendor || !device) continue;
-    functions.push_back({dir.filename().string(), static_cast<std::uint16_t>(*vendor),
+    functions.push_back({dir.filename().string(), dir, static_cast<std::uint16_t>(*vendor),
                          static_cast<std::uint16_t>(*device),
                          ReadHex(dir / "class", 0xFFFFFF).value_or(0), BoundDriver(dir),
                          ReadIoBars(dir)});

@@ -4,35 +4,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+
+#include "card/hardware/card_ids.h"
 
 namespace card {
 namespace {
 
-// The BAR's resource file: pread and pwrite of 1, 2 or 4 bytes at a port's offset in the BAR
-// perform that port access.
-class ResourceFileRoute final : public PortRoute {
+// A file whose pread and pwrite of 1, 2 or 4 bytes at a port's offset perform that port access:
+// the BAR's sysfs resource file (offsets counted from the BAR's start) or the card driver's node
+// (counted from the card's base, which is the BAR's start).
+class PortFileRoute : public PortRoute {
  public:
-  ResourceFileRoute(int fd, Port baseInBar) : fd_(fd), baseInBar_(baseInBar) {}
-  ~ResourceFileRoute() override { ::close(fd_); }
-  ResourceFileRoute(const ResourceFileRoute&) = delete;
-  ResourceFileRoute& operator=(const ResourceFileRoute&) = delete;
+  PortFileRoute(int fd, Port baseInFile) : fd_(fd), baseInFile_(baseInFile) {}
+  ~PortFileRoute() override { ::close(fd_); }
+  PortFileRoute(const PortFileRoute&) = delete;
+  PortFileRoute& operator=(const PortFileRoute&) = delete;
 
   int In(Port offset, unsigned width, std::uint32_t& value) override {
     value = 0;  // little-endian: the low bytes take the read
-    return Done(::pread(fd_, &value, width, baseInBar_ + offset), width);
+    return Done(::pread(fd_, &value, width, baseInFile_ + offset), width);
   }
   int Out32(Port offset, std::uint32_t value) override {
-    return Done(::pwrite(fd_, &value, sizeof value, baseInBar_ + offset), sizeof value);
+    return Done(::pwrite(fd_, &value, sizeof value, baseInFile_ + offset), sizeof value);
   }
 
- private:
-  static int Done(ssize_t moved, unsigned width) {
-    if (moved == static_cast<ssize_t>(width)) return 0;
+ protected:
+  static int Done(ssize_t moved, std::size_t bytes) {
+    if (moved == static_cast<ssize_t>(bytes)) return 0;
     return moved < 0 ? errno : EIO;
   }
+  int fd() const { return fd_; }
 
+ private:
   int fd_;
-  Port baseInBar_;
+  Port baseInFile_;
+};
+
+// The driver's node also reads the memory port N times in one call: 4 x N bytes at its offset.
+class DriverNodeRoute final : public PortFileRoute {
+ public:
+  explicit DriverNodeRoute(int fd) : PortFileRoute(fd, 0) {}
+
+  int In32Repeated(Port offset, std::span<std::uint32_t> words) override {
+    if (offset != kMemoryOffset || words.size() < 2) return PortRoute::In32Repeated(offset, words);
+    return Done(::pread(fd(), words.data(), words.size_bytes(), offset), words.size_bytes());
+  }
 };
 
 // The port instructions themselves, after ioperm granted the window.
@@ -57,11 +74,27 @@ class IoPermissionRoute final : public PortRoute {
 
 }  // namespace
 
-OpenedRoute OpenRoute(const IoBar& bar, Port base, Port count, RouteUse use, RawPortAccess& raw) {
-  const int mode = use == RouteUse::ReadWrite ? O_RDWR : O_RDONLY;
-  if (const int fd = ::open(bar.resourceFile.c_str(), mode | O_CLOEXEC); fd >= 0) {
+std::filesystem::path DriverNode(const PciFunction& function, const std::filesystem::path& devRoot) {
+  if (function.driver != kOwnDriver) return {};
+  std::error_code error;
+  std::filesystem::directory_iterator it(function.dir / kOwnDriver, error);
+  if (error || it == std::filesystem::directory_iterator()) return {};
+  return devRoot / it->path().filename();
+}
+
+OpenedRoute OpenRoute(const BarLocation& location, Port base, Port count, RouteUse use,
+                      RawPortAccess& raw, const std::filesystem::path& devRoot) {
+  const IoBar& bar = location.bar;
+  const int mode = (use == RouteUse::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  if (const auto node = DriverNode(location.function, devRoot);
+      !node.empty() && base == bar.start) {
+    if (const int fd = ::open(node.c_str(), mode); fd >= 0) {
+      return {RouteKind::DriverNode, std::make_unique<DriverNodeRoute>(fd)};
+    }
+  }
+  if (const int fd = ::open(bar.resourceFile.c_str(), mode); fd >= 0) {
     return {RouteKind::ResourceFile,
-            std::make_unique<ResourceFileRoute>(fd, static_cast<Port>(base - bar.start))};
+            std::make_unique<PortFileRoute>(fd, static_cast<Port>(base - bar.start))};
   }
   if (raw.RequestPorts(base, count) == 0) {
     return {RouteKind::IoPermission, std::make_unique<IoPermissionRoute>(raw, base)};

@@ -1,6 +1,8 @@
 #!/bin/sh
-# The Debian package: built by scripts/package.sh, lintian finds no error, the desktop entry and
-# the AppStream metainfo validate, and the package holds the installed layout.
+# The Debian packages: built by scripts/package.sh, lintian finds no error, the desktop entry and
+# the AppStream metainfo validate, the program's package holds the installed layout, and DKMS
+# builds the driver from the driver package's sources (in trees of its own: nothing on this
+# machine changes) against the headers of the kernel the QEMU tests boot.
 # Usage: package_test.sh SOURCE_DIR
 set -eu
 source_dir=$(cd "$1" && pwd)
@@ -13,9 +15,12 @@ done
 
 version=$(sed -n 's/^project(oscyloskop VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=build/oscyloskop_${version}_amd64.deb
-rm -f "$deb"
+dkms_deb=build/oscyloskop-dkms_${version}_all.deb
+rm -f "$deb" "$dkms_deb"
 scripts/package.sh
-[ -f "$deb" ] || { echo "FAIL: no $deb"; exit 1; }
+for package in "$deb" "$dkms_deb"; do
+  [ -f "$package" ] || { echo "FAIL: no $package"; exit 1; }
+done
 
 failures=0
 check() {
@@ -23,7 +28,7 @@ check() {
 }
 
 # lintian's findings, all shown; errors fail.
-lintian --info "$deb" >build/lintian.txt 2>&1 || true
+lintian --info "$deb" "$dkms_deb" >build/lintian.txt 2>&1 || true
 grep -v 'running with root privileges' build/lintian.txt | sed 's/^/  lintian: /'
 name="lintian reports no error"
 check sh -c '! grep -q "^E:" build/lintian.txt'
@@ -57,5 +62,45 @@ check layout_check
 name="the dependencies come from the binaries"
 check sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6' && dpkg-deb -f '$deb' Depends | grep -q libcap2"
 
+dkms_sources_check() {
+  dpkg-deb -c "$dkms_deb" | awk '{print $NF}' | sed 's|^\./|/|' >build/dkms-files.txt
+  for file in oscyloskop.c Kbuild dkms.conf; do
+    grep -qx "/usr/src/oscyloskop-$version/$file" build/dkms-files.txt || return 1
+  done
+  [ "$(dpkg-deb -f "$dkms_deb" Architecture)" = all ] &&
+    dpkg-deb -f "$dkms_deb" Depends | grep -q '^dkms'
+}
+name="the driver's package: its sources under /usr/src for DKMS"
+check dkms_sources_check
+
+dkms_build_check() {
+  kernel=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-/{sub("linux-image-", "", $2); print $2; exit}')
+  headers=/usr/src/linux-headers-$kernel
+  if [ -z "$kernel" ] || [ ! -d "$headers" ]; then echo "  no headers for '$kernel'"; return 1; fi
+  trees=$(mktemp -d)
+  mkdir -p "$trees/root" "$trees/dkms" "$trees/install"
+  dpkg-deb -x "$dkms_deb" "$trees/root"
+  # sign_file pointing nowhere: DKMS neither signs nor makes a key on this machine.
+  set -- -m oscyloskop -v "$version" --sourcetree "$trees/root/usr/src" \
+    --dkmstree "$trees/dkms" --installtree "$trees/install"
+  built=false
+  if sign_file=/nonexistent dkms add "$@" >"$trees/log" 2>&1 &&
+    sign_file=/nonexistent dkms build "$@" -k "$kernel" --kernelsourcedir "$headers" \
+      >>"$trees/log" 2>&1 &&
+    [ -f "$trees/dkms/oscyloskop/$version/$kernel/x86_64/module/oscyloskop.ko" ]; then
+    built=true
+  fi
+  $built || sed 's/^/  dkms: /' "$trees/log"
+  rm -rf "$trees"
+  $built
+}
+if command -v dkms >/dev/null; then
+  name="DKMS builds the driver from the package for the guest's kernel"
+  check dkms_build_check
+else
+  echo "note: dkms is not installed; the DKMS build was left out"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: $deb"
+echo "PASS: $deb $dkms_deb"

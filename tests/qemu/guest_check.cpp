@@ -8,6 +8,13 @@
 //   guest_check peek PORT          one byte through ioperm
 //   guest_check poke32 PORT VALUE  one 32-bit word through ioperm
 //   guest_check try-read PORT      one byte with whatever access this process inherited
+//   guest_check node-check NODE    the driver's node: the one-call read against single reads,
+//                                  and the sizes and offsets it refuses
+//   guest_check bench-readout RESOURCE NODE
+//                                  32768 reads of the memory port: resource file, node word by
+//                                  word, node in one call
+//   guest_check hold               the start-up, then the status byte every 10 ms until an
+//                                  access fails (at most 30 s)
 //   guest_check as UID GID GROUP COMMAND...
 //                                  COMMAND as that user, with GROUP (0: none) as its one
 //                                  supplementary group: a real unprivileged user
@@ -15,13 +22,16 @@
 #include <sys/io.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,6 +72,8 @@ const char* RouteName(card::HardwarePorts::Route route) {
   switch (route) {
     case card::HardwarePorts::Route::EmptyBus:
       return "emptybus";
+    case card::HardwarePorts::Route::DriverNode:
+      return "node";
     case card::HardwarePorts::Route::ResourceFile:
       return "sysfs";
     case card::HardwarePorts::Route::IoPermission:
@@ -143,8 +155,8 @@ int Startup(const std::vector<std::string>& options) {
   std::printf("base=0x%04X\n", static_cast<unsigned>(state.CardBase));
   std::printf("konfig=0x%08X\n", static_cast<unsigned>(state.konfig));
   if (childPort) TryPortFromChildren(*childPort);
-  if (ports.route() != card::HardwarePorts::Route::ResourceFile &&
-      ports.route() != card::HardwarePorts::Route::IoPermission) {
+  if (ports.route() == card::HardwarePorts::Route::EmptyBus ||
+      ports.route() == card::HardwarePorts::Route::Refused) {
     return 0;
   }
   std::printf("readback8=0x%02X\n", static_cast<unsigned>(ports.PortIn8(state.CardBase)));
@@ -155,6 +167,93 @@ int Startup(const std::vector<std::string>& options) {
   for (int i = 0; i < kReads; ++i) sink = sink + ports.PortIn8(state.CardBase);
   const auto spent = std::chrono::steady_clock::now() - begin;
   std::printf("read_ns=%.0f\n", std::chrono::duration<double, std::nano>(spent).count() / kReads);
+  return 0;
+}
+
+// The driver's node answers like the resource file, plus N reads of the memory port in one call.
+int NodeCheck(const char* node) {
+  const int fd = ::open(node, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    std::printf("error=%s\n", std::strerror(errno));
+    return 1;
+  }
+  constexpr std::uint32_t kPattern = 0x5A3C0F96;  // into the memory port's register first
+  (void)!::pwrite(fd, &kPattern, 4, card::kMemoryOffset);
+  constexpr std::size_t kWords = 64;
+  std::vector<std::uint32_t> single(kWords), burst(kWords, 0);
+  for (auto& word : single) (void)!::pread(fd, &word, 4, card::kMemoryOffset);
+  const ssize_t got = ::pread(fd, burst.data(), kWords * 4, card::kMemoryOffset);
+  std::printf("burst_bytes=%zd\n", got);
+  std::printf("burst=%s\n", burst == single ? "equal" : "different");
+  std::printf("single0=0x%08X\n", static_cast<unsigned>(single[0]));
+
+  struct Case {
+    bool write;
+    std::size_t size;
+    off_t offset;
+  };
+  const Case refused[] = {{false, 3, 0},  {false, 4, 13}, {false, 1, 16}, {false, 8, 0},
+                          {false, 8, 4},  {false, 6, 8},  {false, 2, -1}, {true, 8, 0},
+                          {true, 4, 14},  {true, 3, 0},   {true, 1, 16},  {true, 8, 8}};
+  std::string wrong;
+  for (const Case& c : refused) {
+    char buffer[16] = {};
+    const ssize_t result = c.write ? ::pwrite(fd, buffer, c.size, c.offset)
+                                   : ::pread(fd, buffer, c.size, c.offset);
+    if (!(result < 0 && errno == EINVAL)) {
+      wrong += std::string(c.write ? " write" : " read") + std::to_string(c.size) + "@" +
+               std::to_string(c.offset);
+    }
+  }
+  std::printf("einval=%s\n", wrong.empty() ? "all" : wrong.c_str());
+  ::close(fd);
+  return 0;
+}
+
+double NsPerWord(std::chrono::steady_clock::duration spent, std::size_t words) {
+  return std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(words);
+}
+
+int BenchReadout(const char* resource, const char* node) {
+  constexpr std::size_t kWords = 32768;
+  std::vector<std::uint32_t> words(kWords);
+  const auto wordByWord = [&](const char* file) {
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto& word : words) (void)!::pread(fd, &word, 4, card::kMemoryOffset);
+    const auto spent = std::chrono::steady_clock::now() - begin;
+    ::close(fd);
+    return NsPerWord(spent, kWords);
+  };
+  std::printf("resource_ns=%.0f\n", wordByWord(resource));
+  std::printf("node_ns=%.0f\n", wordByWord(node));
+  const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+  const auto begin = std::chrono::steady_clock::now();
+  (void)!::pread(fd, words.data(), kWords * 4, card::kMemoryOffset);
+  std::printf("burst_ns=%.0f\n", NsPerWord(std::chrono::steady_clock::now() - begin, kWords));
+  ::close(fd);
+  return 0;
+}
+
+// A running reader, as the program's status monitor: fails only when the card goes away.
+int Hold() {
+  card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
+  NoFinder noFinder;
+  card::FinderLocator locator(ports, noFinder, "bar.txt");
+  card::CardState state;
+  std::string caption = "form1";
+  try {
+    card::RunStartup(state, ports, locator, {}, [&](const std::string& text) { caption = text; });
+    std::printf("route=%s\n", RouteName(ports.route()));
+    std::fflush(stdout);
+    for (int i = 0; i < 3000; ++i) {
+      ports.PortIn8(state.CardBase);
+      ::usleep(10000);
+    }
+    std::puts("error=none");
+  } catch (const card::RuntimeError& error) {
+    std::printf("error=%s\n", error.what());
+  }
   return 0;
 }
 
@@ -208,6 +307,9 @@ int main(int argc, char** argv) {
   if (arguments[0] == "peek" && arguments.size() == 2) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
+  if (arguments[0] == "node-check" && arguments.size() == 2) return NodeCheck(argv[2]);
+  if (arguments[0] == "bench-readout" && arguments.size() == 3) return BenchReadout(argv[2], argv[3]);
+  if (arguments[0] == "hold") return Hold();
   if (arguments[0] == "try-read" && arguments.size() == 2) {
     return TryRead(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
@@ -218,6 +320,7 @@ int main(int argc, char** argv) {
   std::fputs(
       "usage: guest_check startup [--finder] [--without rawio|file-override]... [--child PORT]\n"
       "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n"
+      "       guest_check node-check NODE | bench-readout RESOURCE NODE | hold\n"
       "       guest_check as UID GID GROUP COMMAND...\n",
       stderr);
   return 2;

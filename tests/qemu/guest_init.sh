@@ -130,5 +130,56 @@ guest_check poke32 "$other_base" 0x12005452  # the MAC bytes check 2b overwrote
 bar_line "$other_base" >bar.txt
 startup bound
 guest_check peek "$other_base" | report bound_after
+
+# 13. The card's own driver takes the card (the other device has 8139cp now); its node gets the
+# group and mode of the set-up's udev rule. Timing first, then the node's answers.
+restore_mac
+insmod /lib/modules/oscyloskop.ko ids=10ec:8139 2>&1 | report insmod_oscyloskop
+echo "node.driver=$(basename "$(readlink "$card/driver")")"
+mdev -s
+node=/dev/oscyloskop0
+node_rule=$(grep 'SUBSYSTEM=="oscyloskop"' "$rule")
+chgrp "$(echo "$node_rule" | sed 's/.*GROUP="\([^"]*\)".*/\1/')" "$node"
+chmod "$(echo "$node_rule" | sed 's/.*MODE="\([^"]*\)".*/\1/')" "$node"
+echo "node.mode=$(ls -l "$node" | cut -d' ' -f1) $(stat -c '%G' "$node")"
+kartolok --list | grep '^0000:00:04.0' | sed 's/^/node.list=/'
+chmod 0660 "$card/resource0"
+guest_check bench-readout "$card/resource0" "$node" | report bench
+guest_check node-check "$node" | report nodecheck
+
+# 14. Lockdown as on a Secure Boot PC: the node still reaches the card; the resource file's
+# write and ioperm are refused, in the same run.
+mount -t securityfs securityfs /sys/kernel/security
+echo integrity >/sys/kernel/security/lockdown
+echo "lockdown.state=$(cat /sys/kernel/security/lockdown)"
+bar_line "$card_base" >bar.txt
+startup locked_node
+chmod 000 "$node"
+startup locked_file --without file-override
+chmod 000 "$card/resource0"
+startup locked_ioperm --without file-override
+chmod 0660 "$card/resource0" "$node"
+# The MAC bytes the start-up overwrote, put back through the node (ioperm is locked down).
+printf '\220\124\000\022' | dd of="$node" bs=4 count=1 conv=notrunc 2>/dev/null
+guest_check as 1000 1000 990 startup >/work/out 2>&1
+report locked_operator </work/out
+guest_check as 1001 1001 0 startup >/work/out 2>&1
+report locked_visitor </work/out
+
+# 15. The card goes away while a running reader holds the node open.
+guest_check as 1000 1000 990 hold >/work/hold 2>&1 &
+reader=$!
+sleep 1
+rmmod oscyloskop >/work/out 2>&1
+echo "unload_busy.rc=$?"
+report unload_busy </work/out
+echo 1 >"$card/remove"
+wait "$reader"
+report hold </work/hold
+rmmod oscyloskop >/work/out 2>&1
+echo "unload.rc=$?"
+report unload </work/out
+echo "kernel.problems=$(dmesg | grep -c -E 'Oops|BUG:|WARNING:|Call Trace|refcount_t')"
+dmesg | grep -E 'oscyloskop|Lockdown' | sed 's/^\[ *[0-9.]*\] /kernel.line=/'
 echo "RESULTS END"
 poweroff -f

@@ -20,18 +20,35 @@ file "$busybox" 2>/dev/null | grep -q dynamic && skip "$busybox is not the stati
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The kernel: Debian's package, downloaded and unpacked here, never installed.
-kernel=$(ls "$work"/kernel/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
+# The kernel: Debian's package, downloaded and unpacked here, never installed; kept per version.
+package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
+[ -n "$package" ] || skip "the package lists do not know linux-image-amd64"
+version=${package#linux-image-}
+kernel_dir=$work/kernel-$version
+kernel=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
 if [ -z "$kernel" ]; then
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
-  [ -n "$package" ] || skip "the package lists do not know linux-image-amd64"
   rm -rf "$work/download" && mkdir -p "$work/download"
   (cd "$work/download" && apt-get download -q -o APT::Sandbox::User=root "$package" >/dev/null 2>&1) ||
     skip "apt-get download $package failed"
-  dpkg-deb -x "$work"/download/*.deb "$work/kernel"
+  dpkg-deb -x "$work"/download/*.deb "$kernel_dir"
   rm -rf "$work/download"
-  kernel=$(ls "$work"/kernel/boot/vmlinuz-* | head -n1)
+  kernel=$(ls "$kernel_dir"/boot/vmlinuz-* | head -n1)
 fi
+
+# The card's driver, built against Debian's headers for exactly that kernel, warnings as errors.
+headers=/usr/src/linux-headers-$version
+if [ ! -d "$headers" ]; then
+  echo "FAIL: no $headers: install linux-headers-$version (scripts/install-deps.sh --test does)"
+  exit 1
+fi
+rm -rf "$work/driver" && mkdir -p "$work/driver"
+cp "$here/../../driver/oscyloskop.c" "$here/../../driver/Kbuild" "$work/driver/"
+if ! make -s -C "$headers" M="$work/driver" KCFLAGS=-Werror W=1 modules >"$work/driver.log" 2>&1; then
+  echo "FAIL: the driver does not build against $headers:"
+  cat "$work/driver.log"
+  exit 1
+fi
+echo "PASS: the driver builds against linux-headers-$version with warnings as errors"
 
 # The initramfs: busybox, the binaries under test with their shared libraries, and /init.
 root="$work/root"
@@ -45,9 +62,9 @@ for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
   done
 done
 # The realtek driver, to bind to the device that is not the card.
-modules=$(ls -d "$work"/kernel/lib/modules/*/kernel/drivers/net)
+modules=$(ls -d "$kernel_dir"/lib/modules/*/kernel/drivers/net)
 mkdir -p "$root/lib/modules"
-cp "$modules/mii.ko" "$modules/ethernet/realtek/8139cp.ko" "$root/lib/modules/"
+cp "$modules/mii.ko" "$modules/ethernet/realtek/8139cp.ko" "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 cp "$here/guest_init.sh" "$root/init"
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
@@ -134,6 +151,28 @@ group_check() {
     is operator.caption "$found_caption" && is operator.readback32 0x007F8074 &&
     is visitor.route refused && is visitor.error "Privileged instruction" && is visitor.caption form1
 }
+node_check() {
+  is node.driver oscyloskop && is node.mode "crw-rw---- oscyloskop" &&
+    lines node.list | grep -q 'driver oscyloskop (this program.s own), I/O BAR0 .*: candidate$' &&
+    is nodecheck.burst_bytes 256 && is nodecheck.burst equal && is nodecheck.single0 0x5A3C0F96 &&
+    is nodecheck.einval all
+}
+lockdown_check() {
+  value lockdown.state | grep -q '\[integrity\]' &&
+    is locked_node.route node && is locked_node.caption "$found_caption" &&
+    is locked_node.readback8 0x74 && is locked_node.readback32 0x007F8074 &&
+    is locked_file.route sysfs && is locked_file.error "Privileged instruction" &&
+    is locked_ioperm.route refused && is locked_ioperm.error "Privileged instruction"
+}
+node_users_check() {
+  is locked_operator.route node && is locked_operator.caption "$found_caption" &&
+    is locked_visitor.route refused && is locked_visitor.error "Privileged instruction" &&
+    is locked_visitor.caption form1
+}
+removal_check() {
+  [ "$(value unload_busy.rc)" != 0 ] && is hold.route node && is hold.error "I/O error 19" &&
+    is unload.rc 0 && is kernel.problems 0
+}
 child_check() { is child.route ioperm && is child.child denied && is child.plain_child read; }
 
 check "1. kartolok finds 10ec:8139, writes its base; an absent ID removes a stale bar.txt" finder_check
@@ -149,7 +188,18 @@ check "8. a child started as Help starts its viewer cannot read the port; a bare
 check "9. kartolok --list shows every function with an I/O BAR, both rtl8139 among them" list_check
 check "10. kartolok --probe marks the 0x90 device the card and not the 0x52 one, writes nothing" probe_check
 check "11. the set-up's udev rule: an operator in the group starts up through the resource file; a visitor gets Privileged instruction" group_check
-echo "12. one port read costs $(value sysfs.read_ns) ns through the resource file," \
+check "12. the card's driver: node with the rule's group and mode, shown as this program's own; one call reads N words as N single reads; wrong sizes and offsets EINVAL" node_check
+check "13. lockdown (integrity): the start-up through the node; the resource file's write and ioperm refused" lockdown_check
+check "14. under lockdown an operator in the group uses the node, a visitor gets Privileged instruction" node_users_check
+check "15. the card removed under a running reader: the reader gets I/O error 19; rmmod refused while held, clean after; no oops or warning" removal_check
+resource_ns=$(value bench.resource_ns)
+node_ns=$(value bench.node_ns)
+burst_ns=$(value bench.burst_ns)
+echo "16. readout of 32768 words (emulated): resource file $resource_ns ns/word, node word by word" \
+  "$node_ns ns/word, node in one call $burst_ns ns/word" \
+  "($(awk "BEGIN{printf \"%.1f\", $resource_ns / $burst_ns}")x and $(awk "BEGIN{printf \"%.1f\", $node_ns / $burst_ns}")x faster)"
+printf '%s\n' "$results" | sed -n 's/^kernel.line=/  kernel: /p'
+echo "17. one port read costs $(value sysfs.read_ns) ns through the resource file," \
   "$(value ioperm.read_ns) ns through ioperm (emulated)"
 
 [ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }

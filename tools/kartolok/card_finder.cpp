@@ -63,7 +63,7 @@ Probe ProbeStatus(const card::PciFunction& function, card::RawPortAccess& raw) {
   const auto bar = CardBar(function);
   if (!bar || !card::MayBeTheCard(function, {})) return {std::nullopt, EPERM};
   const card::OpenedRoute opened =
-      card::OpenRoute(*bar, bar->start, 1, card::RouteUse::ReadOnly, raw);
+      card::OpenRoute({function, *bar}, bar->start, 1, card::RouteUse::ReadOnly, raw);
   if (!opened.route) return {std::nullopt, EACCES};
   std::uint32_t value = 0;
   if (const int error = opened.route->In(0, 1, value)) return {std::nullopt, error};

@@ -299,4 +299,65 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{0xC000, 0xC0FF, 0xC00F, 1, true},
                     WidthCase{0xC000, 0xC0FF, 0xBFFF, 4, false}));  // starts before the base
 
+// With the card's own driver bound, its node is the first route: single accesses at the port's
+// offset, and the memory port's N reads in one call. A regular file stands in for the node here:
+// its bytes from offset 8 on show that one read of 4 x N bytes was made.
+class DriverNodeTest : public HardwarePortsTest {
+ protected:
+  void SetUp() override {
+    fn = tree.AddFunction("0000:03:00.0", "0x10ec", "0x8139", {{0xC000, 0xC0FF, kIoFlags}});
+    tree.BindDriver(fn, "oscyloskop");
+    std::filesystem::create_directories(fn / "oscyloskop" / "oscyloskop0");
+    std::string node("\x91\0\0\0....", 8);
+    for (std::uint32_t word = 1; word <= 8; ++word) node.append(reinterpret_cast<char*>(&word), 4);
+    dir.Write("dev/oscyloskop0", node);
+  }
+  HardwarePorts MakeWithNode() {
+    return HardwarePorts(tree.root(), {}, std::make_unique<FakeRawAccess>(raw, ENOSYS),
+                         dir / "dev");
+  }
+  std::filesystem::path fn;
+};
+
+TEST_F(DriverNodeTest, NodeComesFirstAndReadsTheMemoryPortInOneCall) {
+  auto ports = MakeWithNode();
+  ports.AttachCard(0xC000);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::DriverNode);
+  EXPECT_EQ(ports.PortIn8(0xC000), 0x91);  // from the node, not the resource file's zeros
+  std::vector<std::uint32_t> words(5);
+  ports.PortIn32Repeated(0xC008, words);
+  EXPECT_EQ(words, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+  ports.PortOut32(0xC000, 0x007F8074);
+  EXPECT_EQ(testing_support::ReadAll(dir / "dev/oscyloskop0").substr(0, 4),
+            std::string("\x74\x80\x7F\x00", 4));
+  EXPECT_EQ(testing_support::ReadAll(fn / "resource0"), std::string(256, '\0'));
+}
+
+TEST_F(DriverNodeTest, OtherPortsAndRoutesReadWordByWord) {
+  auto ports = MakeWithNode();
+  ports.AttachCard(0xC000);
+  std::vector<std::uint32_t> live(3);
+  ports.PortIn32Repeated(0xC00C, live);  // the live port: three reads of one port
+  EXPECT_EQ(live, std::vector<std::uint32_t>(3, 2u));
+  std::vector<std::uint32_t> outside(2, 7);
+  ports.PortIn32Repeated(0xC010, outside);
+  EXPECT_EQ(outside, std::vector<std::uint32_t>(2, 0xFFFFFFFFu));
+}
+
+TEST_F(DriverNodeTest, WithoutTheNodeTheResourceFileServes) {
+  std::filesystem::remove(dir / "dev/oscyloskop0");
+  auto ports = MakeWithNode();
+  ports.AttachCard(0xC000);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::ResourceFile);
+  std::vector<std::uint32_t> words(4, 7);
+  ports.PortIn32Repeated(0xC008, words);
+  EXPECT_EQ(words, std::vector<std::uint32_t>(4, 0u));
+}
+
+TEST_F(DriverNodeTest, ABaseInsideTheBarIsNotTheNodes) {
+  auto ports = MakeWithNode();
+  ports.AttachCard(0xC010);  // the node's offsets count from the BAR's start
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::ResourceFile);
+}
+
 }  // namespace
