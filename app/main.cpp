@@ -12,8 +12,10 @@
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
 #include "card/simulated/clock.h"
+#include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "card/startup.h"
+#include "results/saved_record.h"
 #include "ui/operator_dialogs.h"
 #include "ui/tform1.h"
 #include "ui/window_look.h"
@@ -37,6 +39,18 @@ int main(int argc, char** argv) {
     std::puts("oscyloskop " OSCYLOSKOP_VERSION);
     return 0;
   }
+  // A record to play is read before anything starts: a file that is not one ends the program.
+  std::optional<results::SavedRecord> replay;
+  if (options.replayFile) {
+    results::ReadRecord read = results::ReadSavedRecord(*options.replayFile);
+    if (!read.record) {
+      const std::string where = read.problem.line > 0 ? ":" + std::to_string(read.problem.line) : "";
+      std::fprintf(stderr, "oscyloskop: %s%s: %s\n", options.replayFile->c_str(), where.c_str(),
+                   read.problem.what.c_str());
+      return 2;
+    }
+    replay = std::move(read.record);
+  }
   if (options.homeFolder) {
     if (const auto why = app::EnterHomeFolder(std::getenv("HOME"))) {
       std::fprintf(stderr, "oscyloskop: %s\n", why->c_str());
@@ -49,7 +63,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> finderArguments;
   if (options.simulatedBase) {
     card::DropRawIoForGood();  // never needed with the simulated card
-    ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
+    if (replay) {
+      ports = std::make_unique<card::SimulatedCard>(
+          clock, *options.simulatedBase,
+          std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
+    } else {
+      ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
+    }
     char base[16];
     std::snprintf(base, sizeof base, "0x%04X", static_cast<unsigned>(*options.simulatedBase));
     finderArguments.push_back(std::string("--simulate=") + base);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "card/integer_text.h"
@@ -11,7 +12,7 @@
 namespace app {
 
 const char kUsage[] =
-    "Usage: oscyloskop [--simulate[=BASE]] [--home-folder]\n"
+    "Usage: oscyloskop [--simulate[=BASE]] [--replay FILE] [--home-folder]\n"
     "\n"
     "The operator program of the two-channel oscilloscope card. It starts the card finder\n"
     "kartolok, reads the card's base address from bar.txt in the current directory and drives\n"
@@ -19,6 +20,8 @@ const char kUsage[] =
     "\n"
     "  --simulate[=BASE]  use the simulated card instead of the hardware, answering at BASE\n"
     "                     (default $0300; written as 768, $300 or 0x300)\n"
+    "  --replay FILE      play the record saved in FILE (a results file of this program)\n"
+    "                     through the simulated card: its INP1 and INP2 at the card's inputs\n"
     "  --home-folder      work in the folder Oscyloskop in your home (made when missing), where\n"
     "                     bar.txt and the results files then are; the desktop menu's entry\n"
     "                     starts the program so\n"
@@ -27,7 +30,8 @@ const char kUsage[] =
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  for (const std::string& argument : arguments) {
+  for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+    const std::string& argument = *it;
     if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -41,9 +45,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       const auto base = card::ParsePortAddress(text);
       if (!base) return {std::nullopt, "not a port address for --simulate: '" + text + "'"};
       options.simulatedBase = *base;
+    } else if (argument == "--replay" || argument.rfind("--replay=", 0) == 0) {
+      if (argument == "--replay" && std::next(it) == arguments.end()) {
+        return {std::nullopt, "--replay needs a file"};
+      }
+      options.replayFile = argument == "--replay" ? *++it : argument.substr(9);
+      if (options.replayFile->empty()) return {std::nullopt, "--replay needs a file"};
     } else {
       return {std::nullopt, "unknown option: '" + argument + "'"};
     }
+  }
+  if (options.replayFile && !options.simulatedBase) {
+    options.simulatedBase = card::SimulatedCard::kDefaultBase;
   }
   return {options, ""};
 }

@@ -14,6 +14,7 @@ struct Options {
   bool version = false;
   bool homeFolder = false;                  // --home-folder: work in ~/Oscyloskop
   std::optional<card::Port> simulatedBase;  // --simulate[=BASE]: the simulated card
+  std::optional<std::string> replayFile;    // --replay FILE: a saved record at its inputs
 };
 
 struct ParsedOptions {
@@ -21,8 +22,9 @@ struct ParsedOptions {
   std::string error;
 };
 
-// Accepts --simulate, --simulate=BASE (BASE as in bar.txt: 768, $300, 0x300), --home-folder,
-// --version and --help.
+// Accepts --simulate, --simulate=BASE (BASE as in bar.txt: 768, $300, 0x300), --replay FILE
+// (or --replay=FILE; the simulated card, at $0300 unless --simulate=BASE says otherwise),
+// --home-folder, --version and --help.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // The folder --home-folder works in: Oscyloskop in the user's home.

@@ -19,6 +19,9 @@ inline constexpr Port kCardPortCount = 16;
 inline constexpr std::uint8_t kCardIdentity = 9;  // bits 4-7 of StatusByte
 inline constexpr std::uint8_t kStateMask = 3;     // bits 0-1: acquisition state, 0 when done
 inline constexpr std::int32_t kSampleOffset = 2047;
+// The samples a half of a sample word can carry.
+inline constexpr std::int32_t kLowestSample = -kSampleOffset;
+inline constexpr std::int32_t kHighestSample = 0xFFFF - kSampleOffset;
 
 // Command codes, carried in bits 0-1 of the control word.
 enum CommandCode : std::uint32_t {

@@ -9,6 +9,10 @@ namespace {
 
 constexpr SampleWord kMidScaleWord = 0x07FF07FF;
 
+std::int64_t SamplePeriodNs(std::uint32_t konfig) {
+  return std::llround(1e9 / SampleRateHz(RateCodeOf(konfig)));
+}
+
 SampleWord WordOf(InputCodes codes) {
   return static_cast<SampleWord>(codes.channel1) | (static_cast<SampleWord>(codes.channel2) << 16);
 }
@@ -16,7 +20,12 @@ SampleWord WordOf(InputCodes codes) {
 }  // namespace
 
 SimulatedCard::SimulatedCard(const Clock& clock, Port base, std::uint64_t seed)
-    : clock_(clock), base_(base), inputs_(seed), memory_(kMemoryWords, kMidScaleWord) {}
+    : SimulatedCard(clock, base, std::make_unique<SimulatedInputs>(seed)) {}
+
+SimulatedCard::SimulatedCard(const Clock& clock, Port base, std::unique_ptr<InputSignals> inputs)
+    : clock_(clock), base_(base), inputs_(std::move(inputs)), memory_(kMemoryWords, kMidScaleWord) {
+  inputs_->Restart(clock_.NowNs(), SamplePeriodNs(0));
+}
 
 std::optional<std::int64_t> SimulatedCard::completionNs() const {
   if ((phase_ != Phase::Capturing && phase_ != Phase::Complete) || !triggerNs_) {
@@ -43,7 +52,7 @@ void SimulatedCard::FillMemory() {
   const std::int64_t newest = *triggerNs_ + capture_.periodNs * (capture_.postSamples - 1);
   for (std::size_t age = 0; age < kMemoryWords; ++age) {
     const std::int64_t t = newest - capture_.periodNs * static_cast<std::int64_t>(age);
-    memory_[age] = WordOf(inputs_.At(t, capture_.wideRange));
+    memory_[age] = WordOf(inputs_->At(t, capture_.wideRange));
   }
   if (capture_.showTrigger) {
     // The trigger instant is marked by a full-scale spike on channel 1.
@@ -53,8 +62,7 @@ void SimulatedCard::FillMemory() {
 }
 
 void SimulatedCard::Start(std::uint32_t konfig) {
-  const double rate = SampleRateHz(RateCodeOf(konfig));
-  capture_ = {std::llround(1e9 / rate), PostTriggerSamples(LengthCodeOf(konfig)),
+  capture_ = {SamplePeriodNs(konfig), PostTriggerSamples(LengthCodeOf(konfig)),
               (konfig & kInputRange) != 0, (konfig & kShowTrigger) != 0};
   staleNext_ = true;
 }
@@ -64,6 +72,7 @@ void SimulatedCard::Command(std::uint32_t word) {
   lastControlWord_ = word;
   konfig_ = word & ~static_cast<std::uint32_t>(kStateMask);
   const std::int64_t now = clock_.NowNs();
+  if ((word & kStateMask) != CmdGo) inputs_->Restart(now, SamplePeriodNs(konfig_));
   switch (word & kStateMask) {
     case CmdResetConfig:
       phase_ = Phase::Idle;
@@ -76,7 +85,7 @@ void SimulatedCard::Command(std::uint32_t word) {
       break;
     case CmdStartArm:
       Start(konfig_);
-      triggerNs_ = inputs_.NextTrigger(konfig_, now);
+      triggerNs_ = inputs_->NextTrigger(konfig_, now);
       phase_ = Phase::Armed;
       break;
     case CmdGo:
@@ -114,7 +123,7 @@ std::uint32_t SimulatedCard::PortIn32(Port port) {
   if (offset == kControlOffset) return StatusValue();
   if (offset == kMemoryOffset) return NextMemoryWord();
   if (offset == kLiveOffset)
-    return WordOf(inputs_.At(clock_.NowNs(), (konfig_ & kInputRange) != 0));
+    return WordOf(inputs_->At(clock_.NowNs(), (konfig_ & kInputRange) != 0));
   return 0xFFFFFFFFu;
 }
 

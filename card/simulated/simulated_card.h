@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace card {
 //   sample first, round the ring.
 // - Ports outside the card's 16 read as all ones; writes there are ignored.
 // Every command latches the word; a capture keeps the rate, length and range it started with.
+// The inputs hear of every command but "LET'S GO", with the sample period it sets.
 class SimulatedCard final : public PortIo {
  public:
   static constexpr Port kDefaultBase = 0x300;
@@ -33,6 +35,8 @@ class SimulatedCard final : public PortIo {
 
   explicit SimulatedCard(const Clock& clock, Port base = kDefaultBase,
                          std::uint64_t seed = kDefaultSeed);
+  // With other signals at the inputs, such as a saved record played back.
+  SimulatedCard(const Clock& clock, Port base, std::unique_ptr<InputSignals> inputs);
 
   void AttachCard(Port) override {}
   void PortOut32(Port port, std::uint32_t value) override;
@@ -69,7 +73,7 @@ class SimulatedCard final : public PortIo {
 
   const Clock& clock_;
   Port base_;
-  SimulatedInputs inputs_;
+  std::unique_ptr<InputSignals> inputs_;
   std::uint32_t konfig_ = 0;
   std::uint32_t lastControlWord_ = 0;
   Phase phase_ = Phase::Idle;

@@ -63,6 +63,11 @@ std::optional<std::int64_t> NextSquareCrossing(double amplitude, double level, b
 
 }  // namespace
 
+std::int64_t NextExternalEdge(std::uint32_t konfig, std::int64_t fromNs) {
+  return NextAtPhase(fromNs, SimulatedInputs::kExternalPeriodNs,
+                     (konfig & kExternalEdge) ? SimulatedInputs::kExternalWidthNs : 0);
+}
+
 int SimulatedInputs::Noise(std::int64_t tNs, int channel) const {
   const std::uint64_t h = SplitMix(seed_ ^ SplitMix(static_cast<std::uint64_t>(tNs) * 2 + channel));
   return static_cast<int>(h % (2 * kNoise + 1)) - kNoise;
@@ -88,10 +93,7 @@ std::optional<std::int64_t> SimulatedInputs::NextTrigger(std::uint32_t konfig,
                 ? NextSquareCrossing(gain * kSquareAmplitude, threshold, falling, fromNs)
                 : NextSineCrossing(gain * kSineAmplitude, threshold, falling, fromNs);
   }
-  if (konfig & kExternalTrigger) {
-    external =
-        NextAtPhase(fromNs, kExternalPeriodNs, (konfig & kExternalEdge) ? kExternalWidthNs : 0);
-  }
+  if (konfig & kExternalTrigger) external = NextExternalEdge(konfig, fromNs);
   if (level && external) return std::min(*level, *external);
   return level ? level : external;
 }

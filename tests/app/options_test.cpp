@@ -18,7 +18,20 @@ TEST(ParseOptionsTest, EveryOptionAlone) {
   EXPECT_EQ(app::ParseOptions({"--simulate"}).options->simulatedBase, 0x300);
   EXPECT_EQ(app::ParseOptions({"--simulate=$E000"}).options->simulatedBase, 0xE000);
   const app::Options none = *app::ParseOptions({}).options;
-  EXPECT_FALSE(none.help || none.version || none.homeFolder || none.simulatedBase);
+  EXPECT_FALSE(none.help || none.version || none.homeFolder || none.simulatedBase ||
+               none.replayFile);
+}
+
+TEST(ParseOptionsTest, ReplayPlaysThroughTheSimulatedCard) {
+  const app::Options replay = *app::ParseOptions({"--replay", "wyniki.txt"}).options;
+  EXPECT_EQ(replay.replayFile, "wyniki.txt");
+  EXPECT_EQ(replay.simulatedBase, 0x300);
+  const app::Options elsewhere =
+      *app::ParseOptions({"--simulate=0xE000", "--replay=old/w.txt"}).options;
+  EXPECT_EQ(elsewhere.replayFile, "old/w.txt");
+  EXPECT_EQ(elsewhere.simulatedBase, 0xE000);
+  EXPECT_EQ(app::ParseOptions({"--replay"}).error, "--replay needs a file");
+  EXPECT_EQ(app::ParseOptions({"--replay="}).error, "--replay needs a file");
 }
 
 TEST(ParseOptionsTest, WrongOptionsAreNamed) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # An operator's session with the real program on the simulated card, in a private X server:
-# start, the caption, START, a record, STOP, "Zapisz wyniki", and the saved file read back.
+# start, the caption, START, a record, STOP, "Zapisz wyniki", and the saved file read back; then
+# the saved record played back (--replay), recorded and saved again: the same sample lines.
 # Usage: operator_session.sh BIN_DIR SOURCE_DIR
 set -eu
 bin_dir=$(cd "$1" && pwd)
@@ -41,39 +42,47 @@ cd "$work"
 QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --simulate >"$work/program.log" 2>&1 &
 program_pid=$!
 
-# The window appears after the start-up, with the card's caption.
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name 'Karta' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window with the card's caption"
-caption=$(xdotool getwindowname "$window")
-case "$caption" in
-  *'$0300'*) echo "ok: caption '$caption'" ;;
-  *) fail "caption '$caption' does not name the simulated card's base" ;;
-esac
-[ -f bar.txt ] || fail "the card finder wrote no bar.txt"
-
-# Window origin on the screen; without a window manager there is no frame.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-origin_x=$X
-origin_y=$Y
+# The window appears after the start-up, with the card's caption; its origin on the screen
+# (without a window manager there is no frame).
+find_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$program_pid" --name 'Karta' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window with the card's caption"
+  caption=$(xdotool getwindowname "$window")
+  case "$caption" in
+    *'$0300'*) echo "ok: caption '$caption'" ;;
+    *) fail "caption '$caption' does not name the simulated card's base" ;;
+  esac
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  origin_x=$X
+  origin_y=$Y
+}
 
 click() {  # x y: a point in the window's client area
   xdotool mousemove --sync $((origin_x + $1)) $((origin_y + $2)) click 1
 }
 
-click 52 432    # START
-sleep 2.5       # a 1 kHz record of 512 samples after the trigger, plus the 500 ms pause
-click 148 432   # STOP
-sleep 0.3
-click 600 440   # Zapisz wyniki
-for _ in $(seq 50); do [ -f wyniki.txt ] && break; sleep 0.1; done
-[ -f wyniki.txt ] || fail "no wyniki.txt after Zapisz wyniki"
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the session"
+# START, a record, STOP, Zapisz wyniki.
+record_and_save() {
+  rm -f wyniki.txt
+  click 52 432    # START
+  sleep 2.5       # a 1 kHz record of 512 samples after the trigger, plus the 500 ms pause
+  click 148 432   # STOP
+  sleep 0.3
+  click 600 440   # Zapisz wyniki
+  for _ in $(seq 50); do [ -f wyniki.txt ] && break; sleep 0.1; done
+  [ -f wyniki.txt ] || fail "no wyniki.txt after Zapisz wyniki"
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the session"
+}
+
+find_window
+[ -f bar.txt ] || fail "the card finder wrote no bar.txt"
+record_and_save
 
 lines=$(wc -l <wyniki.txt)
 [ "$lines" -eq 521 ] || fail "wyniki.txt has $lines lines, not 521"
@@ -108,4 +117,20 @@ PY
 else
   echo "note: numpy is not installed; the loadtxt check was left out"
 fi
+
+# The saved record played back through the simulated card, recorded with the same length and
+# saved again.
+mv wyniki.txt saved.txt
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --replay saved.txt >"$work/program.log" 2>&1 &
+program_pid=$!
+find_window
+record_and_save
+[ "$(wc -l <wyniki.txt)" -eq 521 ] || fail "the played record's file has $(wc -l <wyniki.txt) lines"
+tail -n +10 saved.txt >saved.samples
+tail -n +10 wyniki.txt >played.samples
+cmp -s saved.samples played.samples ||
+  fail "the played record differs from the saved one: $(diff saved.samples played.samples | head -n 4)"
+echo "ok: the record played back saves the same 512 sample lines"
 echo "PASS"

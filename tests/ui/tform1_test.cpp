@@ -1,3 +1,5 @@
+#include "card/simulated/played_inputs.h"
+#include "results/saved_record.h"
 #include "ui/tform1.h"
 #include "ui/window_look.h"
 
@@ -336,6 +338,54 @@ TEST_F(FormTest, SaveWritesTheLastRecordWithThePresentRateAndLength) {
   text = testing_support::ReadAll(dir / "w.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 32768);
   EXPECT_TRUE(text.ends_with("\r\n32767         0         0\r\n"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// The operator's round trip: a record saved, played back through the simulated card, recorded
+// with the same length and saved again gives the same sample lines.
+std::string SampleLines(const std::string& text) {
+  std::size_t at = 0;
+  for (int line = 0; line < 9; ++line) at = text.find("\r\n", at) + 2;
+  return text.substr(at);
+}
+
+TEST_F(FormTest, ARecordPlayedBackSavesTheSameSampleLines) {
+  ui::Tform1& w = Open();
+  w.show();
+  RunCardClock();
+  QTest::mouseClick(ui().Button7, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{513}, 5000);
+  QTest::mouseClick(ui().Button8, Qt::LeftButton);
+  ui().Edit1->setText(QString::fromStdString((dir / "first.txt").string()));
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  form.reset();
+  StopCardClock();
+
+  results::ReadRecord saved = results::ReadSavedRecord(dir / "first.txt");
+  ASSERT_TRUE(saved.record) << saved.problem.what;
+  card::ManualClock playClock;
+  card::SimulatedCard played(playClock, 0x300,
+                             std::make_unique<card::PlayedInputs>(saved.record->samples));
+  testing_support::RecordingPorts playedPorts(played);
+  testing_support::FakeFinder playFinder(dir, "$0300\r\n");
+  card::FinderLocator playLocator(playedPorts, playFinder, dir / "bar.txt");
+  ui::Tform1 replay(playedPorts, playLocator, dialogs);
+  replay.show();
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { playClock.Advance(std::chrono::milliseconds(100)); });
+  ticker.start(5);
+  QTest::mouseClick(replay.controls().Button7, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(playedPorts.CountReads(0x308) >= 513, 5000);
+  QTest::mouseClick(replay.controls().Button8, Qt::LeftButton);
+  ticker.stop();
+  replay.controls().Edit1->setText(QString::fromStdString((dir / "second.txt").string()));
+  QTest::mouseClick(replay.controls().Button6, Qt::LeftButton);
+
+  const std::string first = testing_support::ReadAll(dir / "first.txt");
+  const std::string second = testing_support::ReadAll(dir / "second.txt");
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 521);
+  EXPECT_EQ(SampleLines(second), SampleLines(first));
+  EXPECT_NE(first.find("\r\n100         "), std::string::npos);
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -1,0 +1,101 @@
+#include "results/saved_record.h"
+
+#include <charconv>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "acquisition/sample_buffers.h"
+
+namespace results {
+namespace {
+
+constexpr std::size_t kQuotedLength = 60;
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return fields;
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+}
+
+std::optional<long long> Integer(std::string_view text) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string Quoted(std::string_view line) {
+  if (line.size() <= kQuotedLength) return "'" + std::string(line) + "'";
+  return "'" + std::string(line.substr(0, kQuotedLength)) + "...'";
+}
+
+bool IsColumnHeads(std::string_view line) {
+  const auto fields = Fields(line);
+  return fields.size() == 3 && fields[0] == "NR" && fields[1] == "INP1" && fields[2] == "INP2";
+}
+
+}  // namespace
+
+ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {std::nullopt, {0, std::strerror(errno)}};
+  if (std::filesystem::is_directory(file)) return {std::nullopt, {0, std::strerror(EISDIR)}};
+
+  SavedRecord record;
+  bool headsSeen = false;
+  int number = 0;
+  std::string text;
+  while (std::getline(in, text)) {
+    ++number;
+    std::string_view line(text);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!headsSeen) {
+      headsSeen = IsColumnHeads(line);
+      continue;
+    }
+    const auto fields = Fields(line);
+    if (fields.empty()) continue;
+    const auto index = fields.size() == 3 ? Integer(fields[0]) : std::nullopt;
+    const auto channel1 = fields.size() == 3 ? Integer(fields[1]) : std::nullopt;
+    const auto channel2 = fields.size() == 3 ? Integer(fields[2]) : std::nullopt;
+    if (!index || !channel1 || !channel2) {
+      return {std::nullopt, {number, "not a sample line of three integers: " + Quoted(line)}};
+    }
+    const auto expected = static_cast<long long>(record.samples.size());
+    if (*index != expected) {
+      return {std::nullopt,
+              {number, "sample number " + std::to_string(*index) + " where " +
+                           std::to_string(expected) + " was due"}};
+    }
+    if (record.samples.size() == acquisition::kBufferLength) {
+      return {std::nullopt, {number, "more than 32768 samples"}};
+    }
+    for (const long long value : {*channel1, *channel2}) {
+      if (value < card::kLowestSample || value > card::kHighestSample) {
+        return {std::nullopt,
+                {number, "value " + std::to_string(value) + " outside the samples' range -2047..63488"}};
+      }
+    }
+    record.samples.push_back(
+        {static_cast<std::int32_t>(*channel1), static_cast<std::int32_t>(*channel2)});
+  }
+  if (in.bad()) return {std::nullopt, {0, std::strerror(errno ? errno : EIO)}};
+  if (!headsSeen) {
+    return {std::nullopt, {number + 1, "no column heads \"NR INP1 INP2\" before the end"}};
+  }
+  if (record.samples.empty()) {
+    return {std::nullopt, {number + 1, "no sample line after the column heads"}};
+  }
+  return {std::move(record), {}};
+}
+
+}  // namespace results

@@ -1,0 +1,36 @@
+// Reading back a results file this program wrote, for playing its record again.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card/ports.h"
+
+namespace results {
+
+struct SavedRecord {
+  std::vector<card::SamplePair> samples;  // INP1 and INP2 of each sample line, in order
+};
+
+// Why a file is not a results file: the line (counted from 1; 0 for the file itself) and what
+// is wrong there.
+struct NotARecord {
+  int line = 0;
+  std::string what;
+};
+
+struct ReadRecord {
+  std::optional<SavedRecord> record;
+  NotARecord problem;  // when there is no record
+};
+
+// The header lines are taken as they are, up to the column heads "NR INP1 INP2" (any spacing);
+// then every line that is not blank is a sample line: its number (0, 1, 2, ... in order) and two
+// values a sample word can carry (-2047..63488), as integers. Lines end in LF or CR LF; the last
+// may have none. At most 32768 sample lines. A file that cannot be read gives the system's
+// reason on line 0.
+ReadRecord ReadSavedRecord(const std::filesystem::path& file);
+
+}  // namespace results
