@@ -202,6 +202,13 @@ void WriteResults(OutputFile& output, const Record& record, const QDateTime& now
   Check(output.Commit());
 }
 
+void SaveWholeFile(const QString& fileName, const QByteArray& bytes) {
+  SaveFileOutput output(fileName);
+  Check(output.Open());
+  Check(output.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  Check(output.Commit());
+}
+
 void SaveResultsFile(const QString& fileName, const Record& record, const QDateTime& now,
                      const QLocale& locale) {
   SaveFileOutput output(fileName);

@@ -54,6 +54,10 @@ struct Record {
 void WriteResults(OutputFile& output, const Record& record, const QDateTime& now,
                   const QLocale& locale);
 
+// Saves `bytes` as the named file the same way (complete or not there; a device written into),
+// with the same messages.
+void SaveWholeFile(const QString& fileName, const QByteArray& bytes);
+
 // Saves to the named file; an empty name fails with "I/O error 105".
 void SaveResultsFile(const QString& fileName, const Record& record, const QDateTime& now,
                      const QLocale& locale);

@@ -1,5 +1,7 @@
 #include "ui/operator_dialogs.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include "card/runtime_error.h"
@@ -25,6 +27,12 @@ std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title) {
 
 void QtOperatorDialogs::ShowError(const std::string& message) {
   MakeErrorBox(title_, message)->exec();
+}
+
+QString QtOperatorDialogs::AskPictureFileName() {
+  return QFileDialog::getSaveFileName(nullptr, kPictureDialogTitle,
+                                      QDir::current().absoluteFilePath(kPictureDefaultName),
+                                      kPictureFilters);
 }
 
 void QtOperatorDialogs::ShowHelp() {

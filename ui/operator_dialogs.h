@@ -12,6 +12,9 @@ class QMessageBox;
 namespace ui {
 
 inline constexpr char kHelpMessage[] = "Otworz plik \"tryby_pracy.txt\" ";
+inline constexpr char kPictureDialogTitle[] = "Zapisz wykres";
+inline constexpr char kPictureDefaultName[] = "wykres.png";
+inline constexpr char kPictureFilters[] = "Obraz PNG (*.png);;Dokument PDF (*.pdf)";
 
 class OperatorDialogs {
  public:
@@ -21,6 +24,8 @@ class OperatorDialogs {
   virtual void ShowError(const std::string& message) = 0;
   // Help: the message box, then the help text opened with the desktop's viewer.
   virtual void ShowHelp() = 0;
+  // The name to save the chart's picture under; empty when the operator cancelled.
+  virtual QString AskPictureFileName() = 0;
 };
 
 // The real boxes, captioned with the application's title.
@@ -29,6 +34,8 @@ class QtOperatorDialogs final : public OperatorDialogs {
   explicit QtOperatorDialogs(QString applicationTitle) : title_(std::move(applicationTitle)) {}
   void ShowError(const std::string& message) override;
   void ShowHelp() override;
+  // A standard save dialog offering PNG and PDF, at wykres.png in the current folder.
+  QString AskPictureFileName() override;
 
  private:
   QString title_;

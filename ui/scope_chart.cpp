@@ -145,14 +145,16 @@ void ScopeChart::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && axisRect()->outerRect().contains(at)) {
     bandStart_ = at;
     bandEnd_ = at;
-  } else if (event->button() == Qt::RightButton && axisRect()->rect().contains(at)) {
-    panLast_ = at;
+  } else if (event->button() == Qt::RightButton) {
+    rightPress_ = at;
+    if (axisRect()->rect().contains(at)) panLast_ = at;
   }
   event->accept();
 }
 
 void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  if (rightPress_ && at != *rightPress_) rightPress_.reset();  // a drag, not a click
   if (bandStart_) {
     bandEnd_ = at;
     update();
@@ -170,6 +172,11 @@ void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
 
 void ScopeChart::mouseReleaseEvent(QMouseEvent* event) {
   EndPan();
+  if (event->button() == Qt::RightButton && rightPress_) {
+    const bool click = *rightPress_ == event->position().toPoint();
+    rightPress_.reset();
+    if (click) emit PictureMenuRequested(event->globalPosition().toPoint());
+  }
   if (bandStart_ && event->button() == Qt::LeftButton) {
     const QPoint start = *bandStart_;
     const QPoint end = event->position().toPoint();

@@ -19,7 +19,8 @@ namespace ui {
 //   16 px across and down zooms to the rectangle (7 animated frames, each a third of the
 //   remaining way, then the exact range); more than 16 px in any other direction returns to the
 //   unzoomed scales; less does nothing;
-// - a right drag inside the plot area pans until a button is released or the pointer leaves it.
+// - a right drag inside the plot area pans until a button is released or the pointer leaves it;
+// - a right click anywhere on the chart without moving asks for the picture menu.
 class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   Q_OBJECT
 
@@ -51,6 +52,8 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
  signals:
   // After each frame of a zoom animation has been applied (1..7, then 8 for the exact range).
   void ZoomFrameApplied(int frame);
+  // A right-button click that did not move, at this point on the screen.
+  void PictureMenuRequested(const QPoint& globalPosition);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -82,6 +85,7 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   std::optional<QPoint> bandStart_;
   QPoint bandEnd_;
   std::optional<QPoint> panLast_;
+  std::optional<QPoint> rightPress_;  // where a right click began, until it moved or ended
   QTimer animation_;
   Limits zoomTarget_{};
   int frame_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
 
 #include "acquisition/readout.h"
 #include "card/control_word.h"
@@ -9,6 +10,7 @@
 #include "card/startup.h"
 #include "results/results_file.h"
 #include "ui/caption_fit.h"
+#include "ui/chart_picture.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -76,6 +78,8 @@ void Tform1::WireEvents() {
   onButton(ui_->Button9, &Tform1::Button9Click);
   onButton(ui_->Button10, &Tform1::Button10Click);
   onButton(ui_->Button11, &Tform1::Button11Click);
+
+  connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, this, &Tform1::ShowPictureMenu);
 
   connect(&timer1_, &QTimer::timeout, this,
           [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
@@ -215,6 +219,26 @@ void Tform1::Timer2Timer() {
 }
 void Tform1::Timer3Timer() {
   acquisition::LiveReadoutTick(ports_, state_.CardBase, *this);
+}
+
+void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
+  if (!pictureMenu_) {
+    pictureMenu_ = std::make_unique<QMenu>(this);
+    connect(pictureMenu_->addAction(QStringLiteral("Zapisz wykres jako obraz...")),
+            &QAction::triggered, this, [this] { Guarded([this] { ChartSaveClick(); }); });
+    connect(pictureMenu_->addAction(QStringLiteral("Kopiuj wykres do schowka")),
+            &QAction::triggered, this, [this] { Guarded([this] { ChartCopyClick(); }); });
+  }
+  pictureMenu_->popup(globalPosition);
+}
+
+void Tform1::ChartSaveClick() {
+  const QString fileName = dialogs_.AskPictureFileName();
+  if (!fileName.isEmpty()) SaveChartPicture(*ui_->Chart1, fileName);
+}
+
+void Tform1::ChartCopyClick() {
+  CopyChartPicture(*ui_->Chart1);
 }
 
 void Tform1::closeEvent(QCloseEvent* event) {

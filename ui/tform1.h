@@ -20,6 +20,7 @@ class Tform1;
 }
 class QCheckBox;
 class QLabel;
+class QMenu;
 
 namespace ui {
 
@@ -41,6 +42,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer& Timer1() { return timer1_; }
   SwitchTimer& Timer2() { return timer2_; }
   SwitchTimer& Timer3() { return timer3_; }
+  // The chart's picture menu, once a right click asked for it.
+  QMenu* PictureMenu() const { return pictureMenu_.get(); }
 
   // The handlers, named after their control and event.
   void FormCreate();
@@ -70,6 +73,9 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void Timer1Timer();
   void Timer2Timer();
   void Timer3Timer();
+  // The chart's picture menu: save it as PNG or PDF, copy it to the clipboard.
+  void ChartSaveClick();
+  void ChartCopyClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -86,6 +92,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
 
   SwitchTimer& TimerOf(acquisition::TimerId timer);
   void ToggleBit(QCheckBox* box, std::uint32_t bit);
+  void ShowPictureMenu(const QPoint& globalPosition);
   void ShowKonfig();
   void WireEvents();
   // Runs a handler; a failure shows the error box and goes no further.
@@ -104,6 +111,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   std::unique_ptr<acquisition::AcquisitionCycle> cycle_;
   ScrollBarKeys scrollBarKeys_;
   ButtonKeys buttonKeys_;
+  std::unique_ptr<QMenu> pictureMenu_;
 };
 
 // Sets a label's text and fits the label to it.

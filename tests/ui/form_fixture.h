@@ -25,6 +25,12 @@ class RecordingDialogs : public ui::OperatorDialogs {
   int helps = 0;
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void ShowHelp() override { ++helps; }
+  QString pictureName;  // what the operator would choose; empty: cancelled
+  int pictureAsks = 0;
+  QString AskPictureFileName() override {
+    ++pictureAsks;
+    return pictureName;
+  }
 };
 
 class FormTest : public testing::Test {

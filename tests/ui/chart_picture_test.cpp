@@ -1,0 +1,173 @@
+// The chart's picture menu: opened by a right click that does not move, saving PNG and PDF,
+// copying to the clipboard.
+#include "ui/chart_picture.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <cmath>
+#include <cstring>
+
+#include "acquisition/readout.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/form_fixture.h"
+#include "tests/ui/mouse.h"
+
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::SendMouse;
+
+class ChartPictureTest : public testing_support::FormTest {
+ protected:
+  void SetUp() override {
+    Open().show();
+    // A sine on channel 1 and a square on channel 2, drawn as a record is.
+    for (int i = 0; i < 512; ++i) {
+      form->state().Inp1[i] = static_cast<std::int32_t>(1500 * std::sin(i / 20.0));
+      form->state().Inp2[i] = (i / 64) % 2 ? 1000 : -1000;
+    }
+    acquisition::PlotSamples(*ui().Chart1, form->state(), 511);
+    ui().Chart1->replot();
+  }
+  QPoint PlotCenter() { return ui().Chart1->axisRect()->rect().center(); }
+  void RightClick(QPoint at) {
+    SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  }
+  QAction* Action(const QString& text) {
+    if (!form->PictureMenu()) return nullptr;
+    for (QAction* action : form->PictureMenu()->actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+  void Save(const std::filesystem::path& file) {
+    RightClick(PlotCenter());
+    dialogs.pictureName = QString::fromStdString(file.string());
+    QAction* save = Action("Zapisz wykres jako obraz...");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+  }
+  // Pixels of the channels' colours in a picture.
+  static std::pair<int, int> RedAndBlue(const QImage& picture) {
+    int red = 0, blue = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+      }
+    }
+    return {red, blue};
+  }
+};
+
+TEST_F(ChartPictureTest, ARightClickThatDoesNotMoveOpensTheMenu) {
+  RightClick(PlotCenter());
+  ASSERT_NE(form->PictureMenu(), nullptr);
+  EXPECT_TRUE(form->PictureMenu()->isVisible());
+  QStringList texts;
+  for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
+  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka"}));
+  form->PictureMenu()->hide();
+  RightClick(ui().Chart1->Title()->outerRect().center());  // anywhere on the chart
+  EXPECT_TRUE(form->PictureMenu()->isVisible());
+}
+
+TEST_F(ChartPictureTest, ARightDragPansAndOpensNothing) {
+  const QCPRange before = ui().Chart1->xAxis->range();
+  testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(-40, 10));
+  EXPECT_NE(ui().Chart1->xAxis->range(), before);
+  EXPECT_TRUE(form->PictureMenu() == nullptr || !form->PictureMenu()->isVisible());
+  // A drag that comes back to where it began is still a drag.
+  testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(30, 0));
+  SendMouse(ui().Chart1, QEvent::MouseButtonPress, PlotCenter(), Qt::RightButton, Qt::RightButton);
+  SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter() + QPoint(5, 0), Qt::NoButton,
+            Qt::RightButton);
+  SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter(), Qt::NoButton, Qt::RightButton);
+  SendMouse(ui().Chart1, QEvent::MouseButtonRelease, PlotCenter(), Qt::RightButton, Qt::NoButton);
+  EXPECT_TRUE(form->PictureMenu() == nullptr || !form->PictureMenu()->isVisible());
+}
+
+TEST_F(ChartPictureTest, PngAtTwiceTheResolutionShowsBothTraces) {
+  Save(dir / "wykres.png");
+  EXPECT_EQ(dialogs.pictureAsks, 1);
+  const std::string png = ReadAll(dir / "wykres.png");
+  ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  QImage picture;
+  ASSERT_TRUE(picture.loadFromData(QByteArray::fromStdString(png), "PNG"));
+  EXPECT_EQ(picture.size(), ui().Chart1->size() * 2);
+  const auto [red, blue] = RedAndBlue(picture);
+  EXPECT_GT(red, 500);
+  EXPECT_GT(blue, 500);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(ChartPictureTest, ThePictureIsTheChartAsShownZoomIncluded) {
+  const QImage whole = ui::ChartImage(*ui().Chart1);
+  testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(200, 0));
+  ui().Chart1->replot();
+  const QImage panned = ui::ChartImage(*ui().Chart1);
+  EXPECT_LT(RedAndBlue(panned).first, RedAndBlue(whole).first);  // part of the record moved out
+}
+
+TEST_F(ChartPictureTest, PdfIsVectorsOnAPageOfTheChartsSize) {
+  Save(dir / "wykres.PDF");
+  const std::string pdf = ReadAll(dir / "wykres.PDF");
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_GT(pdf.size(), 2000u);
+  EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);  // no pixels
+  const std::string box = "/MediaBox [0 0 " + std::to_string(ui().Chart1->width()) + ".000000 " +
+                          std::to_string(ui().Chart1->height()) + ".000000]";
+  EXPECT_NE(pdf.find(box), std::string::npos) << box;
+}
+
+TEST_F(ChartPictureTest, AMissingFolderShowsTheBoxAndLeavesNothing) {
+  Save(dir / "missing" / "wykres.png");
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Invalid filename"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(ChartPictureTest, CancellingTheDialogSavesNothing) {
+  Save("");
+  EXPECT_EQ(dialogs.pictureAsks, 1);
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // bar.txt
+}
+
+TEST_F(ChartPictureTest, AFullDiskKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const auto small = dir / "small";
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+  }
+  testing_support::TempDir::WriteAt(small / "wykres.png", "old picture");
+  Save(small / "wykres.png");
+  const std::string kept = ReadAll(small / "wykres.png");
+  const auto left = std::distance(std::filesystem::directory_iterator(small), {});
+  ::umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Disk full"});
+  EXPECT_EQ(kept, "old picture");
+  EXPECT_EQ(left, 1);
+}
+
+TEST_F(ChartPictureTest, CopyPutsThePictureOnTheClipboard) {
+  QGuiApplication::clipboard()->clear();
+  RightClick(PlotCenter());
+  QAction* copy = Action("Kopiuj wykres do schowka");
+  ASSERT_NE(copy, nullptr);
+  copy->trigger();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.size(), ui().Chart1->size() * 2);
+  const auto [red, blue] = RedAndBlue(copied);
+  EXPECT_GT(red, 500);
+  EXPECT_GT(blue, 500);
+}
+
+}  // namespace
