@@ -75,6 +75,17 @@ static int osc_close(struct inode *inode, struct file *file)
 	return 0;
 }
 
+/* Takes the card's lock for a port access, unless the card has gone: 0 or -ENODEV. */
+static int osc_hold(struct osc_card *card)
+{
+	mutex_lock(&card->lock);
+	if (card->gone) {
+		mutex_unlock(&card->lock);
+		return -ENODEV;
+	}
+	return 0;
+}
+
 static bool osc_single(loff_t offset, size_t count)
 {
 	return (count == 1 || count == 2 || count == 4) && offset >= 0 &&
@@ -99,12 +110,9 @@ static ssize_t osc_read_memory(struct osc_card *card, char __user *buf, size_t c
 			result = -EINTR;
 			break;
 		}
-		mutex_lock(&card->lock);
-		if (card->gone) {
-			mutex_unlock(&card->lock);
-			result = -ENODEV;
+		result = osc_hold(card);
+		if (result)
 			break;
-		}
 		for (i = 0; i < n; i++)
 			words[i] = inl(card->base + OSC_MEMORY_PORT);
 		mutex_unlock(&card->lock);
@@ -124,17 +132,16 @@ static ssize_t osc_read(struct file *file, char __user *buf, size_t count, loff_
 	struct osc_card *card = file->private_data;
 	unsigned long port = card->base + *ppos;
 	u32 value;
+	int err;
 
 	if (*ppos == OSC_MEMORY_PORT && count > 4 && count % 4 == 0)
 		return osc_read_memory(card, buf, count);
 	if (!osc_single(*ppos, count))
 		return -EINVAL;
 
-	mutex_lock(&card->lock);
-	if (card->gone) {
-		mutex_unlock(&card->lock);
-		return -ENODEV;
-	}
+	err = osc_hold(card);
+	if (err)
+		return err;
 	if (count == 1)
 		value = inb(port);
 	else if (count == 2)
@@ -155,17 +162,16 @@ static ssize_t osc_write(struct file *file, const char __user *buf, size_t count
 	struct osc_card *card = file->private_data;
 	unsigned long port = card->base + *ppos;
 	u32 value = 0;
+	int err;
 
 	if (!osc_single(*ppos, count))
 		return -EINVAL;
 	if (copy_from_user(&value, buf, count))
 		return -EFAULT;
 
-	mutex_lock(&card->lock);
-	if (card->gone) {
-		mutex_unlock(&card->lock);
-		return -ENODEV;
-	}
+	err = osc_hold(card);
+	if (err)
+		return err;
 	if (count == 1)
 		outb(value, port);
 	else if (count == 2)

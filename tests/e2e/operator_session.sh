@@ -4,6 +4,7 @@
 # the saved record played back (--replay), recorded and saved again: the same sample lines.
 # Usage: operator_session.sh BIN_DIR SOURCE_DIR
 set -eu
+. "$(dirname "$0")/../support/x_server.sh"
 bin_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 
@@ -12,11 +13,10 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
 program_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -27,15 +27,7 @@ fail() {
   exit 1
 }
 
-# A display of our own: Xvfb picks a free number and tells it through the pipe.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_x_server "$work"
 
 cp "$source_dir/tryby_pracy.txt" "$work/"
 cd "$work"

@@ -5,6 +5,7 @@
 # it left. Needs root; runs alone and leaves the machine as it found it, also when it fails.
 # Usage: install_test.sh SOURCE_DIR
 set -eu
+. "$(dirname "$0")/../support/x_server.sh"
 source_dir=$(cd "$1" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -23,12 +24,11 @@ fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
-xvfb_pid=""
 program_pid=""
 installed=false
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  stop_x_server
   if $installed; then dpkg --purge oscyloskop >/dev/null 2>&1 || true; fi
   rm -rf "$work" /etc/oscyloskop /etc/udev/rules.d/60-oscyloskop.rules
 }
@@ -44,14 +44,7 @@ dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
 dpkg -L oscyloskop >"$work/files.txt"
 echo "ok: installed $(grep -c . "$work/files.txt") paths"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_x_server "$work"
 
 # An opener that records what Help asks it to open and reports that no viewer exists, so the
 # program shows the text itself.

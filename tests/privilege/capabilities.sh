@@ -6,6 +6,7 @@
 # ambient set. Needs root (setcap, another user); skips (exit 77) without it.
 # Usage: capabilities.sh BIN_DIR
 set -eu
+. "$(dirname "$0")/../support/x_server.sh"
 bin_dir=$(cd "$1" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -16,11 +17,10 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
-xvfb_pid=""
 program_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -43,14 +43,7 @@ kill "$control" 2>/dev/null || true
 [ $((0x$permitted & raw_io_bit)) -ne 0 ] || skip "file capabilities have no effect here (CapPrm $permitted)"
 echo "ok: a file capability takes effect for an unprivileged user (control: CapPrm $permitted)"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_x_server "$work"
 
 failures=0
 # name, bar.txt content ("-" for none), then the program's options.

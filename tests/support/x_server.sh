@@ -1,0 +1,26 @@
+# Sourced by the tests that need a display of their own. The caller defines fail() and calls
+# stop_x_server when it ends.
+
+# start_x_server FOLDER: a private Xvfb server on a free display number (Xvfb tells it through
+# a pipe), DISPLAY exported, its pid in xvfb_pid. It does not reset when its last client goes,
+# so a program started right after another one ended still finds it.
+start_x_server() {
+  exec 3>"$1/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
+  DISPLAY=":$(head -n1 "$1/display")"
+  export DISPLAY
+}
+
+# stop_x_server: ends the server and waits for it, so that its display number and socket are
+# free again before another test takes them.
+stop_x_server() {
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  fi
+}
