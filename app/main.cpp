@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   if (options.replayFile) {
     results::ReadRecord read = results::ReadSavedRecord(*options.replayFile);
     if (!read.record) {
-      const std::string where = read.problem.line > 0 ? ":" + std::to_string(read.problem.line) : "";
+      const std::string where =
+          read.problem.line > 0 ? ":" + std::to_string(read.problem.line) : "";
       std::fprintf(stderr, "oscyloskop: %s%s: %s\n", options.replayFile->c_str(), where.c_str(),
                    read.problem.what.c_str());
       return 2;
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     finderArguments.push_back(std::string("--simulate=") + base);
   } else {
     ports = std::make_unique<card::HardwarePorts>(
-        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
+        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop: "));
   }
 
   // The card is located (finder, bar.txt, access to its ports) before the window exists and

@@ -45,7 +45,8 @@ std::optional<CardId> ParseCardId(std::string_view text) {
   return CardId{*vendor, *device};
 }
 
-std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors) {
+std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors,
+                               std::string_view who) {
   std::vector<CardId> ids;
   std::ifstream in(file);
   std::string line;
@@ -55,7 +56,7 @@ std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& 
     if (const auto id = ParseCardId(text)) {
       ids.push_back(*id);
     } else {
-      errors << file.string() << ":" << number << ": not a card ID: " << text << "\n";
+      errors << who << file.string() << ":" << number << ": not a card ID: " << text << "\n";
     }
   }
   return ids;
@@ -69,10 +70,10 @@ std::vector<std::filesystem::path> IdFiles(const std::filesystem::path& programF
 }
 
 std::vector<CardId> ReadConfiguredIds(const std::filesystem::path& programFolder,
-                                      std::ostream& errors) {
+                                      std::ostream& errors, std::string_view who) {
   std::vector<CardId> ids;
   for (const auto& file : IdFiles(programFolder)) {
-    const auto found = ReadIdFile(file, errors);
+    const auto found = ReadIdFile(file, errors, who);
     ids.insert(ids.end(), found.begin(), found.end());
   }
   return ids;

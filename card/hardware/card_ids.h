@@ -26,9 +26,10 @@ inline constexpr char kOwnDriver[] = "oscyloskop";
 std::optional<CardId> ParseCardId(std::string_view text);
 
 // IDs from a file: one "VVVV:DDDD" per line; '#' starts a comment, on a line of its own or after
-// an ID; blank lines are skipped. Bad lines are named on `errors` and skipped. A missing file
-// gives no IDs.
-std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors);
+// an ID; blank lines are skipped. Bad lines are named on `errors` (after `who`, the program's
+// name) and skipped. A missing file gives no IDs.
+std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors,
+                               std::string_view who = "");
 
 // Where an installation keeps its card IDs: <sysconfdir>/oscyloskop/kartolok.ids, then
 // kartolok.ids in `programFolder` (a development build keeps it beside its binaries).
@@ -36,7 +37,7 @@ std::vector<std::filesystem::path> IdFiles(const std::filesystem::path& programF
 
 // Every ID from those files, in order.
 std::vector<CardId> ReadConfiguredIds(const std::filesystem::path& programFolder,
-                                      std::ostream& errors);
+                                      std::ostream& errors, std::string_view who = "");
 
 // A function may be the card when no kernel driver other than this program's own is bound to it
 // and, when IDs are configured, its ID is one of them.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -142,10 +141,7 @@ int main(int argc, char** argv) {
   if (mode != Mode::Find) return List(sysfsRoot, mode == Mode::Probe);
   if (simulatedBase) return WriteBase(*simulatedBase);
 
-  std::ostringstream badLines;
-  const auto configured = card::ReadConfiguredIds(card::ProgramFolder(), badLines);
-  std::istringstream bad(badLines.str());
-  for (std::string line; std::getline(bad, line);) std::cerr << "kartolok: " << line << "\n";
+  const auto configured = card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "kartolok: ");
   ids.insert(ids.end(), configured.begin(), configured.end());
   if (ids.empty()) {
     std::cerr << kNoIdHint;
