@@ -37,15 +37,7 @@ program_pid=$!
 # The window appears after the start-up, with the card's caption; its origin on the screen
 # (without a window manager there is no frame).
 find_window() {
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --pid "$program_pid" --name 'Karta' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window with the card's caption"
-  caption=$(xdotool getwindowname "$window")
+  wait_for_window "$program_pid" Karta
   case "$caption" in
     *'$0300'*) echo "ok: caption '$caption'" ;;
     *) fail "caption '$caption' does not name the simulated card's base" ;;

@@ -62,15 +62,7 @@ chown 65534:65534 "$work/empty"
   >"$work/program.log" 2>&1) &
 program_pid=$!
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name 'Karta' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window with the card's caption"
-caption=$(xdotool getwindowname "$window")
+wait_for_window "$program_pid" Karta
 case "$caption" in
   *'$0300') echo "ok: caption '$caption': the installed finder wrote bar.txt" ;;
   *) fail "caption '$caption'" ;;

@@ -24,7 +24,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  if [ -f "${folder:-}/program.log" ]; then sed 's/^/  program: /' "$folder/program.log"; fi
+  exit 1
+}
 
 raw_io_bit=$((1 << 17))
 
@@ -59,16 +63,9 @@ run_case() {
     env QT_QPA_PLATFORM=xcb "$work/oscyloskop" "$@" >"$folder/program.log" 2>&1) &
   program_pid=$!
   # The window or the start-up's error box: the start-up is over.
-  shown=""
-  for _ in $(seq 100); do
-    shown=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n1 || true)
-    [ -n "$shown" ] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "$name: the program ended: $(cat "$folder/program.log")"
-    sleep 0.1
-  done
-  [ -n "$shown" ] || fail "$name: no window appeared"
+  wait_for_window "$program_pid"
   sleep 1  # the threads Qt starts once its event loop runs
-  title=$(xdotool getwindowname "$shown")
+  title=$caption
   tasks=0
   held=""
   for status in /proc/"$program_pid"/task/*/status; do

@@ -24,3 +24,18 @@ stop_x_server() {
     xvfb_pid=""
   fi
 }
+
+# wait_for_window PID [NAME]: waits (at most 10 s) for a visible window of the program PID,
+# whose title matches the pattern NAME when given; its id in `window`, its title in `caption`.
+# Fails when the program ends first or no such window comes.
+wait_for_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$1" 2>/dev/null || fail "the program ended at start"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window${2:+ named '$2'} of the program"
+  caption=$(xdotool getwindowname "$window")
+}
