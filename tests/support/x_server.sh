@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the tests that need a display of their own. The caller defines fail() and calls
 # stop_x_server when it ends.
 
