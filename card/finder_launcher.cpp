@@ -22,8 +22,9 @@ void ProcessFinderLauncher::RunFinder() {
 }
 
 std::string FinderProgram() {
-  const auto beside = ProgramFolder() / kFinderName;
-  if (!ProgramFolder().empty() && ::access(beside.c_str(), X_OK) == 0) return beside.string();
+  const auto folder = ProgramFolder();
+  const auto beside = folder / kFinderName;
+  if (!folder.empty() && ::access(beside.c_str(), X_OK) == 0) return beside.string();
   return kFinderName;
 }
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include "card/child_process.h"
 
@@ -37,7 +36,10 @@ QString HelpFilePath(const QString& installedFolder) {
   return here;
 }
 
-HelpViewer::HelpViewer(QStringList opener) : opener_(std::move(opener)) {}
+HelpViewer::HelpViewer(QStringList opener) : opener_(std::move(opener)) {
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &HelpViewer::Poll);
+}
 
 HelpViewer::~HelpViewer() = default;
 
@@ -49,39 +51,34 @@ void HelpViewer::Open(const QString& file) {
   const std::string program = card::FindProgram(opener_.value(0).toStdString());
   pid_ = program.empty() ? -1 : card::StartProgram(program, arguments);
   if (pid_ < 0) {
-    ShowOwnWindow(file);
+    ShowOwnWindow();
     emit OpenerFinished(false);
     return;
   }
-  if (!poll_) {
-    poll_ = new QTimer(this);
-    poll_->setInterval(kPollMs);
-    connect(poll_, &QTimer::timeout, this, &HelpViewer::Poll);
-  }
-  poll_->start();
+  poll_.start();
 }
 
 void HelpViewer::Poll() {
   int status = 0;
   const pid_t done = ::waitpid(pid_, &status, WNOHANG);
   if (done == 0) return;  // still running: a viewer may keep it until it closes
-  poll_->stop();
+  poll_.stop();
   pid_ = -1;
   const bool succeeded = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!succeeded) ShowOwnWindow(file_);
+  if (!succeeded) ShowOwnWindow();
   emit OpenerFinished(succeeded);
 }
 
-void HelpViewer::ShowOwnWindow(const QString& file) {
-  QFile text(file);
+void HelpViewer::ShowOwnWindow() {
+  QFile text(file_);
   if (!ownWindow_) {
     ownWindow_ = std::make_unique<QPlainTextEdit>();
     ownWindow_->setReadOnly(true);
     ownWindow_->setLineWrapMode(QPlainTextEdit::NoWrap);
     ownWindow_->resize(640, 480);
   }
-  ownWindow_->setWindowTitle(QFileInfo(file).fileName() + QStringLiteral(" - ") +
-                             QFileInfo(file).absolutePath());
+  const QFileInfo about(file_);
+  ownWindow_->setWindowTitle(about.fileName() + QStringLiteral(" - ") + about.absolutePath());
   ownWindow_->setPlainText(text.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(text.readAll())
                                                           : text.errorString());
   ownWindow_->show();

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 class QPlainTextEdit;
-class QTimer;
 
 namespace ui {
 
@@ -41,14 +41,14 @@ class HelpViewer : public QObject {
   void OpenerFinished(bool succeeded);
 
  private:
-  void ShowOwnWindow(const QString& file);
+  void ShowOwnWindow();
   void Poll();
 
   QStringList opener_;
   std::unique_ptr<QPlainTextEdit> ownWindow_;
-  QTimer* poll_ = nullptr;
+  QTimer poll_;
   pid_t pid_ = -1;
-  QString file_;
+  QString file_;  // the text last asked for
 };
 
 }  // namespace ui

@@ -44,36 +44,38 @@ void HardwarePorts::AttachCard(Port base) {
   raw_->DropPrivilege();
 }
 
-std::optional<Port> HardwarePorts::CardOffset(Port port, unsigned width) const {
-  const auto offset = static_cast<Port>(port - windowStart_);
-  if (offset + width > windowSize_) return std::nullopt;
-  return offset;
+PortRoute* HardwarePorts::CardRoute(Port port, unsigned width, Port& offset) const {
+  offset = static_cast<Port>(port - windowStart_);
+  // No window (not the card), or bytes outside it: the empty bus.
+  if (offset + width > windowSize_) return nullptr;
+  if (!route_) throw RuntimeError(kPrivilegedInstruction);
+  return route_.get();
 }
 
 std::uint32_t HardwarePorts::Read(Port port, unsigned width) {
-  const auto offset = CardOffset(port, width);
-  if (!offset || kind_ == Route::EmptyBus) return kAllOnes;
-  if (!route_) throw RuntimeError(kPrivilegedInstruction);
+  Port offset = 0;
+  PortRoute* route = CardRoute(port, width, offset);
+  if (!route) return kAllOnes;
   std::uint32_t value = 0;
-  if (const int error = route_->In(*offset, width, value)) ThrowAccessError(error);
+  if (const int error = route->In(offset, width, value)) ThrowAccessError(error);
   return value;
 }
 
 void HardwarePorts::PortOut32(Port port, std::uint32_t value) {
-  const auto offset = CardOffset(port, sizeof value);
-  if (!offset || kind_ == Route::EmptyBus) return;
-  if (!route_) throw RuntimeError(kPrivilegedInstruction);
-  if (const int error = route_->Out32(*offset, value)) ThrowAccessError(error);
+  Port offset = 0;
+  PortRoute* route = CardRoute(port, sizeof value, offset);
+  if (!route) return;
+  if (const int error = route->Out32(offset, value)) ThrowAccessError(error);
 }
 
 void HardwarePorts::PortIn32Repeated(Port port, std::span<std::uint32_t> words) {
-  const auto offset = CardOffset(port, 4);
-  if (!offset || kind_ == Route::EmptyBus) {
+  Port offset = 0;
+  PortRoute* route = CardRoute(port, 4, offset);
+  if (!route) {
     std::fill(words.begin(), words.end(), kAllOnes);
     return;
   }
-  if (!route_) throw RuntimeError(kPrivilegedInstruction);
-  if (const int error = route_->In32Repeated(*offset, words)) ThrowAccessError(error);
+  if (const int error = route->In32Repeated(offset, words)) ThrowAccessError(error);
 }
 
 std::uint8_t HardwarePorts::PortIn8(Port port) {

@@ -23,8 +23,7 @@ class HardwarePorts final : public PortIo {
  public:
   using Route = RouteKind;
 
-  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys",
-                         std::vector<CardId> cardIds = {},
+  explicit HardwarePorts(std::filesystem::path sysfsRoot = "/sys", std::vector<CardId> cardIds = {},
                          std::unique_ptr<RawPortAccess> raw = MakeX86PortAccess(),
                          std::filesystem::path devRoot = "/dev");
 
@@ -40,8 +39,9 @@ class HardwarePorts final : public PortIo {
 
  private:
   std::uint32_t Read(Port port, unsigned width);
-  // The access's offset from the card's base, when all its bytes lie in the window.
-  std::optional<Port> CardOffset(Port port, unsigned width) const;
+  // The route for an access whose bytes all lie in the card's window, with its offset from the
+  // base; nothing for the empty bus. Throws "Privileged instruction" where the system refused.
+  PortRoute* CardRoute(Port port, unsigned width, Port& offset) const;
 
   std::filesystem::path sysfsRoot_;
   std::vector<CardId> cardIds_;
