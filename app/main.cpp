@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const app::Options& options = *parsed.options;
+  // The simulated card needs no port access: the right goes before any file or HOME is touched.
+  if (options.simulatedBase) card::DropRawIoForGood();
   if (options.help) {
     std::fputs(app::kUsage, stdout);
     return 0;
@@ -63,7 +65,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<card::PortIo> ports;
   std::vector<std::string> finderArguments;
   if (options.simulatedBase) {
-    card::DropRawIoForGood();  // never needed with the simulated card
     if (replay) {
       ports = std::make_unique<card::SimulatedCard>(
           clock, *options.simulatedBase,

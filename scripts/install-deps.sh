@@ -4,9 +4,13 @@
 set -eu
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# The headers of the kernels the QEMU tests boot (Debian 12's 6.1 and 6.12 series), to build
+# the card's driver against.
 guest_headers() {
-  apt-cache depends linux-image-amd64 2>/dev/null |
-    awk '/Depends: linux-image-/{sub("linux-image-", "linux-headers-", $2); print $2; exit}'
+  for metapackage in linux-image-amd64 linux-image-6.12-amd64; do
+    apt-cache depends "$metapackage" 2>/dev/null |
+      awk '/Depends: linux-image-/{sub("linux-image-", "linux-headers-", $2); print $2; exit}'
+  done
 }
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
@@ -18,9 +22,9 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
   packages="$packages libcap2-bin shellcheck lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
-  # The headers of the kernel the QEMU tests boot, to build the card's driver against.
+  packages="$packages xz-utils zstd"
   headers=$(guest_headers)
-  if [ -z "$headers" ]; then
+  if [ "$(echo "$headers" | wc -w)" -lt 2 ]; then
     $sudo apt-get update -q
     headers=$(guest_headers)
   fi

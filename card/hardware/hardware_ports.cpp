@@ -36,8 +36,11 @@ void HardwarePorts::AttachCard(Port base) {
   if (location && MayBeTheCard(location->function, cardIds_)) {
     const IoBar& bar = location->bar;
     windowSize_ = std::min<std::uint32_t>(kCardPortCount, bar.start + bar.size - base);
+    // ioperm reaches any port it is given: taken only when IDs configured name the card.
+    const IoPermission ioPermission =
+        cardIds_.empty() ? IoPermission::NotTaken : IoPermission::Allowed;
     OpenedRoute opened = OpenRoute(*location, base, static_cast<Port>(windowSize_),
-                                   RouteUse::ReadWrite, *raw_, devRoot_);
+                                   RouteUse::ReadWrite, *raw_, devRoot_, ioPermission);
     kind_ = opened.kind;
     route_ = std::move(opened.route);
   }

@@ -16,7 +16,8 @@ namespace card {
 // that may be the card (no driver bound but the card's own; one of the configured IDs, when there
 // are any). An access belongs to the card only when all of its bytes lie in the window. Access
 // to the window comes from the card driver's node, else the BAR's sysfs resource file
-// (pread/pwrite at the port's offset), else ioperm. Every other access is an empty bus: reads
+// (pread/pwrite at the port's offset), else ioperm (only when card IDs are configured, as
+// ioperm alone would reach any function's ports). Every other access is an empty bus: reads
 // give all ones, writes go nowhere, so a stale or hand-edited address never reaches another
 // device. Where the system refuses every route, the card's ports raise "Privileged instruction".
 class HardwarePorts final : public PortIo {

@@ -46,9 +46,19 @@ class DriverNodeRoute final : public PortFileRoute {
  public:
   explicit DriverNodeRoute(int fd) : PortFileRoute(fd, 0) {}
 
+  // The driver may return fewer bytes than asked (its limit per call, a signal): the rest is
+  // read on, from the word where the last call ended.
   int In32Repeated(Port offset, std::span<std::uint32_t> words) override {
     if (offset != kMemoryOffset || words.size() < 2) return PortRoute::In32Repeated(offset, words);
-    return Done(::pread(fd(), words.data(), words.size_bytes(), offset), words.size_bytes());
+    auto* bytes = reinterpret_cast<char*>(words.data());
+    std::size_t done = 0;
+    while (done < words.size_bytes()) {
+      const ssize_t moved = ::pread(fd(), bytes + done, words.size_bytes() - done, offset);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved <= 0 || moved % 4 != 0) return moved < 0 ? errno : EIO;
+      done += static_cast<std::size_t>(moved);
+    }
+    return 0;
   }
 };
 
@@ -74,7 +84,8 @@ class IoPermissionRoute final : public PortRoute {
 
 }  // namespace
 
-std::filesystem::path DriverNode(const PciFunction& function, const std::filesystem::path& devRoot) {
+std::filesystem::path DriverNode(const PciFunction& function,
+                                 const std::filesystem::path& devRoot) {
   if (function.driver != kOwnDriver) return {};
   std::error_code error;
   std::filesystem::directory_iterator it(function.dir / kOwnDriver, error);
@@ -83,7 +94,8 @@ std::filesystem::path DriverNode(const PciFunction& function, const std::filesys
 }
 
 OpenedRoute OpenRoute(const BarLocation& location, Port base, Port count, RouteUse use,
-                      RawPortAccess& raw, const std::filesystem::path& devRoot) {
+                      RawPortAccess& raw, const std::filesystem::path& devRoot,
+                      IoPermission ioPermission) {
   const IoBar& bar = location.bar;
   const int mode = (use == RouteUse::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   if (const auto node = DriverNode(location.function, devRoot);
@@ -96,7 +108,7 @@ OpenedRoute OpenRoute(const BarLocation& location, Port base, Port count, RouteU
     return {RouteKind::ResourceFile,
             std::make_unique<PortFileRoute>(fd, static_cast<Port>(base - bar.start))};
   }
-  if (raw.RequestPorts(base, count) == 0) {
+  if (ioPermission == IoPermission::Allowed && raw.RequestPorts(base, count) == 0) {
     return {RouteKind::IoPermission, std::make_unique<IoPermissionRoute>(raw, base)};
   }
   return {RouteKind::Refused, nullptr};

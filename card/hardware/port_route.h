@@ -42,10 +42,13 @@ enum class RouteUse { ReadWrite, ReadOnly };
 // function's folder, in `devRoot`); empty when there is none.
 std::filesystem::path DriverNode(const PciFunction& function, const std::filesystem::path& devRoot);
 
+enum class IoPermission { Allowed, NotTaken };
+
 // Opens the window of `count` ports at `base` inside the location's BAR, in this order: the
 // card driver's node (when the driver is bound and the window starts at the BAR), the BAR's
-// sysfs resource file, ioperm; Refused when the system allows none.
+// sysfs resource file, ioperm (unless NotTaken); Refused when the system allows none.
 OpenedRoute OpenRoute(const BarLocation& location, Port base, Port count, RouteUse use,
-                      RawPortAccess& raw, const std::filesystem::path& devRoot = "/dev");
+                      RawPortAccess& raw, const std::filesystem::path& devRoot = "/dev",
+                      IoPermission ioPermission = IoPermission::Allowed);
 
 }  // namespace card

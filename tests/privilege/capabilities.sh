@@ -3,7 +3,8 @@
 # capability, run by an unprivileged user on the xcb platform in a private Xvfb server (xcb starts
 # more threads than offscreen). Once the start-up is over (card found, not found, failed, or the
 # simulated card) no thread may hold CAP_SYS_RAWIO in its permitted, effective, inheritable or
-# ambient set. Needs root (setcap, another user); skips (exit 77) without it.
+# ambient set; nor while it reads a replay file. Needs root (setcap, another user); skips
+# (exit 77) without it.
 # Usage: capabilities.sh BIN_DIR
 set -eu
 . "$(dirname "$0")/../support/x_server.sh"
@@ -93,6 +94,37 @@ run_case() {
   fi
 }
 
+# The file a replay reads may be anything the user names: a FIFO keeps the program at the read,
+# where it must hold the right no longer (the simulated card never needs it).
+replay_case() {
+  folder="$work/replay"
+  mkdir "$folder"
+  mkfifo "$folder/record.fifo"
+  chown -R 65534:65534 "$folder"
+  (cd "$folder" && exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$work/oscyloskop" --replay record.fifo >"$folder/program.log" 2>&1) &
+  program_pid=$!
+  sleep 1
+  line=""
+  held=""
+  for set in CapPrm CapEff CapInh CapAmb; do
+    value=$(sed -n "s/^$set:\t//p" "/proc/$program_pid/status")
+    line="$line $set $value"
+    [ $((0x$value & raw_io_bit)) -eq 0 ] || held="$held $set"
+  done
+  echo "  replay from a FIFO |$line"
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  if [ -n "$held" ]; then
+    echo "FAIL: replay: CAP_SYS_RAWIO held while reading the replay file:$held"
+    failures=$((failures + 1))
+  else
+    echo "PASS: replay: no CAP_SYS_RAWIO while reading the replay file"
+  fi
+}
+
+replay_case
 run_case card-address 768
 run_case no-bar-file -
 run_case bad-number "3OO"

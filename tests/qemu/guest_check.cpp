@@ -15,21 +15,27 @@
 //                                  word, node in one call
 //   guest_check hold               the start-up, then the status byte every 10 ms until an
 //                                  access fails (at most 30 s)
+//   guest_check read-limits NODE   what bounds one read of the node: zero bytes, a 2 GiB read,
+//                                  seeking, a buffer that ends part-way, a handled signal
+//   guest_check read-loop NODE S   2 GiB reads of the memory port, one after another, for S s
 //   guest_check as UID GID GROUP COMMAND...
 //                                  COMMAND as that user, with GROUP (0: none) as its one
 //                                  supplementary group: a real unprivileged user
-#include <linux/capability.h>
-#include <sys/io.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/io.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -192,14 +198,14 @@ int NodeCheck(const char* node) {
     std::size_t size;
     off_t offset;
   };
-  const Case refused[] = {{false, 3, 0},  {false, 4, 13}, {false, 1, 16}, {false, 8, 0},
-                          {false, 8, 4},  {false, 6, 8},  {false, 2, -1}, {true, 8, 0},
-                          {true, 4, 14},  {true, 3, 0},   {true, 1, 16},  {true, 8, 8}};
+  const Case refused[] = {{false, 3, 0}, {false, 4, 13}, {false, 1, 16}, {false, 8, 0},
+                          {false, 8, 4}, {false, 6, 8},  {false, 2, -1}, {true, 8, 0},
+                          {true, 4, 14}, {true, 3, 0},   {true, 1, 16},  {true, 8, 8}};
   std::string wrong;
   for (const Case& c : refused) {
     char buffer[16] = {};
-    const ssize_t result = c.write ? ::pwrite(fd, buffer, c.size, c.offset)
-                                   : ::pread(fd, buffer, c.size, c.offset);
+    const ssize_t result =
+        c.write ? ::pwrite(fd, buffer, c.size, c.offset) : ::pread(fd, buffer, c.size, c.offset);
     if (!(result < 0 && errno == EINVAL)) {
       wrong += std::string(c.write ? " write" : " read") + std::to_string(c.size) + "@" +
                std::to_string(c.offset);
@@ -232,6 +238,90 @@ int BenchReadout(const char* resource, const char* node) {
   (void)!::pread(fd, words.data(), kWords * 4, card::kMemoryOffset);
   std::printf("burst_ns=%.0f\n", NsPerWord(std::chrono::steady_clock::now() - begin, kWords));
   ::close(fd);
+  return 0;
+}
+
+constexpr std::size_t kHugeRead = std::size_t{2} << 30;
+
+// 2 GiB of address space, backed only where a read writes.
+char* HugeBuffer() {
+  void* memory = ::mmap(nullptr, kHugeRead, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+}
+
+std::string Outcome(ssize_t result) {
+  return result < 0 ? std::string(strerrorname_np(errno)) : std::to_string(result);
+}
+
+void OnAlarm(int) {}
+
+int ReadLimits(const char* node) {
+  const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+  char* huge = HugeBuffer();
+  if (fd < 0 || huge == nullptr) {
+    std::printf("error=%s\n", std::strerror(errno));
+    return 1;
+  }
+  std::printf("zero=%s\n", Outcome(::pread(fd, huge, 0, card::kMemoryOffset)).c_str());
+  auto begin = std::chrono::steady_clock::now();
+  std::printf("huge=%s\n", Outcome(::pread(fd, huge, kHugeRead, card::kMemoryOffset)).c_str());
+  std::printf(
+      "huge_ms=%.0f\n",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+
+  const off_t to8 = ::lseek(fd, 8, SEEK_SET);
+  const std::string past = Outcome(::lseek(fd, 17, SEEK_SET));
+  const off_t fromEnd = ::lseek(fd, -2, SEEK_END);
+  std::printf("seek=%lld,%s,%lld\n", static_cast<long long>(to8), past.c_str(),
+              static_cast<long long>(fromEnd));
+
+  // 1000 bytes writable, then a read-only page: the read ends with the words that fit.
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto* pages = static_cast<char*>(
+      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ::mprotect(pages + page, page, PROT_READ);
+  std::printf("partial=%s\n",
+              Outcome(::pread(fd, pages + page - 1000, 2048, card::kMemoryOffset)).c_str());
+
+  // A handled signal every 200 us during reads of 256 KiB: each read that it meets ends early.
+  struct sigaction action {};
+  action.sa_handler = OnAlarm;  // no SA_RESTART
+  ::sigaction(SIGALRM, &action, nullptr);
+  const itimerval every{{0, 200}, {0, 200}};
+  ::setitimer(ITIMER_REAL, &every, nullptr);
+  constexpr std::size_t kAsked = 256 * 1024;
+  int full = 0, shortened = 0, interrupted = 0, odd = 0;
+  for (int i = 0; i < 100; ++i) {
+    const ssize_t got = ::pread(fd, huge, kAsked, card::kMemoryOffset);
+    if (got == static_cast<ssize_t>(kAsked)) {
+      ++full;
+    } else if (got > 0 && got % 4 == 0) {
+      ++shortened;
+    } else if (got < 0 && errno == EINTR) {
+      ++interrupted;
+    } else {
+      ++odd;
+    }
+  }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  std::printf("signal=full %d, short %d, EINTR %d, other %d\n", full, shortened, interrupted, odd);
+  ::close(fd);
+  return 0;
+}
+
+int ReadLoop(const char* node, int seconds) {
+  const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+  char* huge = HugeBuffer();
+  if (fd < 0 || huge == nullptr) return 1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  long reads = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::pread(fd, huge, kHugeRead, card::kMemoryOffset) < 0 && errno != EINTR) break;
+    ++reads;
+  }
+  std::printf("reads=%ld\n", reads);
   return 0;
 }
 
@@ -308,8 +398,13 @@ int main(int argc, char** argv) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
   if (arguments[0] == "node-check" && arguments.size() == 2) return NodeCheck(argv[2]);
-  if (arguments[0] == "bench-readout" && arguments.size() == 3) return BenchReadout(argv[2], argv[3]);
+  if (arguments[0] == "bench-readout" && arguments.size() == 3)
+    return BenchReadout(argv[2], argv[3]);
   if (arguments[0] == "hold") return Hold();
+  if (arguments[0] == "read-limits" && arguments.size() == 2) return ReadLimits(argv[2]);
+  if (arguments[0] == "read-loop" && arguments.size() == 3) {
+    return ReadLoop(argv[2], std::stoi(arguments[2]));
+  }
   if (arguments[0] == "try-read" && arguments.size() == 2) {
     return TryRead(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
@@ -321,6 +416,7 @@ int main(int argc, char** argv) {
       "usage: guest_check startup [--finder] [--without rawio|file-override]... [--child PORT]\n"
       "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n"
       "       guest_check node-check NODE | bench-readout RESOURCE NODE | hold\n"
+      "       guest_check read-limits NODE | read-loop NODE SECONDS\n"
       "       guest_check as UID GID GROUP COMMAND...\n",
       stderr);
   return 2;

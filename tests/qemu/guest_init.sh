@@ -10,6 +10,7 @@ cd /work
 
 card=/sys/bus/pci/devices/0000:00:04.0    # MAC 90:...: answers like the card
 other=/sys/bus/pci/devices/0000:00:05.0   # MAC 52:...: a device that is not the card
+second=/sys/bus/pci/devices/0000:00:06.0  # a PCnet (1022:2000), MAC 90:...: a second card
 base_of() { printf '%d' "$(head -n1 "$1/resource" | cut -d' ' -f1)"; }
 bar_line() { printf '$%04X\r\n' "$1"; }
 card_base=$(base_of "$card")
@@ -43,14 +44,20 @@ guest_check peek "$other_base" | report probe_other_after
 
 # 11. The set-up command's udev rule, its own command applied to the card's function (the guest
 # has no udev); then an operator in the group, and a visitor outside it, start up.
-oscyloskop-setup --root /work/setup >/work/out 2>&1
+oscyloskop-setup 10ec:8139 --root /work/setup >/work/out 2>&1
 echo "setup.rc=$?"
 report setup </work/out
 rule=/work/setup/etc/udev/rules.d/60-oscyloskop.rules
-devpath=$(readlink -f "$card" | sed 's|^/sys||')
-command=$(sed -n 's/.*RUN+="\(.*\)"$/\1/p' "$rule" | sed "s|%p|$devpath|g")
-echo "rule.command=$command"
-eval "$command"
+grep -o 'KERNEL=="0000[^"]*"' "$rule" | sed 's/^/rule.match=/'
+# The rule's command as udev runs it for a function ($$ is udev's own escape for $).
+rule_command() {
+  devpath=$(readlink -f "$1" | sed 's|^/sys||')
+  sed -n 's/.*RUN+="\(.*\)"$/\1/p' "$rule" | sed -e "s|%p|$devpath|g" -e 's/\$\$/$/g'
+}
+apply_rule() { eval "$(rule_command "$1")"; }
+mode_of() { echo "$(ls -l "$1" | cut -d' ' -f1) $(stat -c '%G' "$1")"; }
+echo "rule.command=$(rule_command "$card")"
+apply_rule "$card"
 echo "rule.mode=$(ls -l "$card/resource0" | cut -d' ' -f1) $(stat -c '%G' "$card/resource0")"
 bar_line "$card_base" >bar.txt
 guest_check as 1000 1000 990 startup >/work/out 2>&1
@@ -112,18 +119,35 @@ echo "1234:5678 # not this card" >/bin/kartolok.ids
 chmod 600 "$card/resource0"
 startup otherid
 guest_check peek "$card_base" | report otherid_after
-rm -f /bin/kartolok.ids
 
 # 8. A child started after the start-up the way Help starts its viewer holds no port access;
 # one from a bare fork and exec would still read the port.
+echo "10ec:8139" >/bin/kartolok.ids
 chmod 000 "$card/resource0"
 startup child --without file-override --child "$card_base"
 restore_mac
+rm -f /bin/kartolok.ids
+
+# 16. No card IDs configured: ioperm is not taken, whatever bar.txt names (here the driverless
+# 0x52 device, its resource file closed): the start-up is refused and nothing is written.
+guest_check poke32 "$other_base" 0x12005452  # the MAC bytes check 2b overwrote
+bar_line "$other_base" >bar.txt
+chmod 000 "$other/resource0"
+startup noids --without file-override
+guest_check peek "$other_base" | report noids_after
+chmod 600 "$other/resource0"
 
 # 7. A kernel driver bound to the function at the base: never the card, nothing written.
 insmod /lib/modules/mii.ko 2>&1 | report insmod_mii
+chgrp oscyloskop "$card/resource0" && chmod 0660 "$card/resource0"
 insmod /lib/modules/8139cp.ko 2>&1 | report insmod_8139cp
+# 17. The rule as udev applies it on the bind and unbind events: closed while 8139cp holds the
+# card's function, open again once it lets go.
+apply_rule "$card"
+echo "rule_bound.mode=$(mode_of "$card/resource0")"
 echo 0000:00:04.0 >/sys/bus/pci/drivers/8139cp/unbind
+apply_rule "$card"
+echo "rule_unbound.mode=$(mode_of "$card/resource0")"
 echo "driver.other=$(basename "$(readlink "$other/driver")")"
 echo "driver.card=$(basename "$(readlink "$card/driver" 2>/dev/null)")"
 guest_check poke32 "$other_base" 0x12005452  # the MAC bytes check 2b overwrote
@@ -134,8 +158,60 @@ guest_check peek "$other_base" | report bound_after
 # 13. The card's own driver takes the card (the other device has 8139cp now); its node gets the
 # group and mode of the set-up's udev rule. Timing first, then the node's answers.
 restore_mac
-insmod /lib/modules/oscyloskop.ko ids=10ec:8139 2>&1 | report insmod_oscyloskop
+echo 0000:00:05.0 >/sys/bus/pci/drivers/8139cp/unbind  # both functions with the ID free
+
+# 18. ids= taken exactly: each malformed list refused with a line naming the entry; a repeated
+# ID ignored.
+for bad in zz 10ec 10ec:8139zz 10ec:8139:0 1000010ec:8139 0x10ec:8139 "10ec:8139,"; do
+  dmesg -c >/dev/null
+  insmod /lib/modules/oscyloskop.ko "ids=$bad" >/dev/null 2>&1
+  rc=$?
+  logged=$(dmesg | grep -c "ids: '${bad#10ec:8139,}' is not a card ID")
+  echo "badids.line=$bad rc=$([ "$rc" -ne 0 ] && echo refused || echo loaded)" \
+    "logged=$([ "$logged" -ge 1 ] && echo yes || echo no)"
+  [ "$rc" -ne 0 ] || rmmod oscyloskop
+done
+dmesg -c >/dev/null
+insmod /lib/modules/oscyloskop.ko ids=10ec:8139,10EC:8139 2>&1 | report dupids
+echo "dupids.added=$(dmesg | grep -c 'added ID 10ec:8139')"
+echo "dupids.ignored=$(dmesg | grep -c 'ignored the repeated ID 10ec:8139')"
+
+# 19. The set-up while a program holds the driver's node: the driver cannot be unloaded, so the
+# new card's ID goes to the running driver, which takes the card at once. The set-up runs for
+# real here (no --root): udev is absent, group tools are stand-ins, modprobe is busybox's.
+mdev -s
+kernel_modules=/lib/modules/$(uname -r)
+mkdir -p "$kernel_modules/extra" /usr/src/oscyloskop-1.0
+cp /lib/modules/oscyloskop.ko "$kernel_modules/extra/"
+depmod
+touch /usr/src/oscyloskop-1.0/dkms.conf
+printf '#!/bin/sh\ngrep -q "^$2:" /etc/group\n' >/bin/getent
+printf '#!/bin/sh\nexit 0\n' >/bin/groupadd
+printf '#!/bin/sh\nexit 0\n' >/bin/usermod
+chmod +x /bin/getent /bin/groupadd /bin/usermod
+sleep 30 </dev/oscyloskop0 &
+holder=$!
+oscyloskop-setup 1022:2000 --user operator >/work/out 2>&1
+echo "newid.rc=$?"
+sed "s/^/newid.line=/" </work/out
+echo "newid.second=$(basename "$(readlink "$second/driver")")"
+oscyloskop-setup --remove >/dev/null 2>&1  # its card ID would steer the checks below
+kill "$holder"
+wait "$holder" 2>/dev/null
+rmmod oscyloskop
+
+# 20. The driver takes only functions whose status byte names the card, numbering their nodes
+# in PCI address order whatever the order of ids=.
+dmesg -c >/dev/null
+insmod /lib/modules/oscyloskop.ko ids=1022:2000,10ec:8139 2>&1 | report insmod_oscyloskop
 echo "node.driver=$(basename "$(readlink "$card/driver")")"
+echo "node.other=$(basename "$(readlink "$other/driver" 2>/dev/null)")"
+echo "node.second=$(basename "$(readlink "$second/driver")")"
+echo "node.card_node=$(ls "$card/oscyloskop")"
+echo "node.second_node=$(ls "$second/oscyloskop")"
+echo "node.claimed=$(grep -c ' : oscyloskop$' /proc/ioports)"
+dmesg | grep '0000:00:05.0' | sed -n 's/.*\(not the card.*\)/node.refusal=\1/p'
+rm -f /dev/oscyloskop*
 mdev -s
 node=/dev/oscyloskop0
 node_rule=$(grep 'SUBSYSTEM=="oscyloskop"' "$rule")
@@ -146,6 +222,25 @@ kartolok --list | grep '^0000:00:04.0' | sed 's/^/node.list=/'
 chmod 0660 "$card/resource0"
 guest_check bench-readout "$card/resource0" "$node" | report bench
 guest_check node-check "$node" | report nodecheck
+
+# 21. What bounds one read of the node; then a freeze of every task (as for suspend) during a
+# stream of 2 GiB reads.
+guest_check read-limits "$node" | report limits
+guest_check read-loop "$node" 6 >/work/loop 2>&1 &
+loop=$!
+sleep 1
+[ -w /sys/module/suspend/parameters/pm_test_delay ] && echo 1 >/sys/module/suspend/parameters/pm_test_delay
+if [ -w /sys/power/pm_test ]; then
+  echo freezer >/sys/power/pm_test
+  echo freeze >/sys/power/state 2>/work/out
+  echo "freeze.rc=$?"
+  echo none >/sys/power/pm_test
+else
+  echo "freeze.rc=no pm_test"
+fi
+echo "freeze.failed=$(dmesg | grep -c 'Freezing of tasks failed\|refusing to freeze')"
+wait "$loop"
+report freeze </work/loop
 
 # 14. Lockdown as on a Secure Boot PC: the node still reaches the card; the resource file's
 # write and ioperm are refused, in the same run.

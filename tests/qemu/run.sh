@@ -1,13 +1,15 @@
 #!/bin/sh
-# The hardware path on a real kernel: boots Debian's kernel in QEMU with two emulated rtl8139
-# network cards (one whose first I/O byte reads 0x90 like the card's status byte, one 0x52)
-# and judges what the guest reports. Skips (exit 77) when QEMU, busybox or the kernel package
-# cannot be had.
-# Usage: run.sh KARTOLOK_DIR GUEST_CHECK_DIR WORK_DIR
+# The hardware path on a real kernel: boots one of Debian's kernels in QEMU with two emulated
+# rtl8139 network cards (one whose first I/O byte reads 0x90 like the card's status byte, one
+# 0x52) and a PCnet card (another ID, first byte 0x90), and judges what the guest reports.
+# Skips (exit 77) when QEMU, busybox or the kernel package cannot be had.
+# Usage: run.sh KARTOLOK_DIR GUEST_CHECK_DIR WORK_DIR [KERNEL_METAPACKAGE]
+#   KERNEL_METAPACKAGE: linux-image-amd64 (the default, 6.1) or linux-image-6.12-amd64
 set -eu
 kartolok_dir=$1
 guest_check_dir=$2
 work=$3
+metapackage=${4:-linux-image-amd64}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -21,8 +23,8 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
 # The kernel: Debian's package, downloaded and unpacked here, never installed; kept per version.
-package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
-[ -n "$package" ] || skip "the package lists do not know linux-image-amd64"
+package=$(apt-cache depends "$metapackage" 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
+[ -n "$package" ] || skip "the package lists do not know $metapackage"
 version=${package#linux-image-}
 kernel_dir=$work/kernel-$version
 kernel=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
@@ -62,9 +64,17 @@ for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
   done
 done
 # The realtek driver, to bind to the device that is not the card.
+# (Newer kernel packages compress their modules; busybox's insmod takes them plain.)
 modules=$(ls -d "$kernel_dir"/lib/modules/*/kernel/drivers/net)
 mkdir -p "$root/lib/modules"
-cp "$modules/mii.ko" "$modules/ethernet/realtek/8139cp.ko" "$work/driver/oscyloskop.ko" "$root/lib/modules/"
+for module in "$modules"/mii.ko* "$modules"/ethernet/realtek/8139cp.ko*; do
+  case $module in
+    *.xz) xz -dc "$module" >"$root/lib/modules/$(basename "$module" .xz)" ;;
+    *.zst) zstd -qdc "$module" >"$root/lib/modules/$(basename "$module" .zst)" ;;
+    *) cp "$module" "$root/lib/modules/" ;;
+  esac
+done
+cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 cp "$here/guest_init.sh" "$root/init"
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
@@ -76,6 +86,7 @@ timeout 180 qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
   -append "console=ttyS0 panic=-1 quiet" \
   -device rtl8139,mac=90:54:00:12:34:56,addr=0x4 \
   -device rtl8139,mac=52:54:00:12:34:57,addr=0x5 \
+  -device pcnet,mac=90:54:00:12:34:58,addr=0x6 \
   </dev/null >"$log" 2>&1 || true
 echo "guest ran for $(($(date +%s) - started)) s"
 
@@ -143,7 +154,8 @@ list_check() {
 probe_check() {
   lines probe.line | grep -q '^0000:00:04.0 .*; status byte 0x90: the card$' &&
     lines probe.line | grep -q '^0000:00:05.0 .*; status byte 0x52: not the card$' &&
-    [ "$(lines probe.line | grep -c ': the card$')" -eq 1 ] &&
+    lines probe.line | grep -q '^0000:00:06.0 1022:2000 .*; status byte 0x90: the card$' &&
+    [ "$(lines probe.line | grep -c ': the card$')" -eq 2 ] &&
     is probe_card_after.value 0x90 && is probe_other_after.value 0x52
 }
 group_check() {
@@ -153,7 +165,7 @@ group_check() {
 }
 node_check() {
   is node.driver oscyloskop && is node.mode "crw-rw---- oscyloskop" &&
-    lines node.list | grep -q 'driver oscyloskop (this program.s own), I/O BAR0 .*: candidate$' &&
+    lines node.list | grep -q 'driver oscyloskop (this program.s own, node /dev/oscyloskop0), I/O BAR0 .*: candidate$' &&
     is nodecheck.burst_bytes 256 && is nodecheck.burst equal && is nodecheck.single0 0x5A3C0F96 &&
     is nodecheck.einval all
 }
@@ -174,6 +186,34 @@ removal_check() {
     is unload.rc 0 && is kernel.problems 0
 }
 child_check() { is child.route ioperm && is child.child denied && is child.plain_child read; }
+rule_check() {
+  [ "$(lines rule.match)" = 'KERNEL=="0000:00:04.0"' ] || { echo "  rule matches: $(lines rule.match)"; return 1; }
+  is rule_bound.mode "-rw------- root" && is rule_unbound.mode "-rw-rw---- oscyloskop"
+}
+binding_check() {
+  is node.driver oscyloskop && is node.other "" && is node.second oscyloskop &&
+    is node.card_node oscyloskop0 && is node.second_node oscyloskop1 && is node.claimed 2 &&
+    is node.refusal "not the card: status byte 0x52 has identity 5, not 9"
+}
+reads_check() {
+  is limits.zero 0 && is limits.huge 262144 && is limits.seek "8,EINVAL,14" &&
+    is limits.partial 1000 &&
+    value limits.signal | grep -Eq 'short [1-9]|EINTR [1-9]' && value limits.signal | grep -q 'other 0$' &&
+    is freeze.rc 0 && is freeze.failed 0 && [ "$(value freeze.reads)" -gt 0 ]
+}
+ids_check() {
+  for bad in zz 10ec 10ec:8139zz 10ec:8139:0 1000010ec:8139 0x10ec:8139 "10ec:8139,"; do
+    has_line badids.line "$bad rc=refused logged=yes" || return 1
+  done
+  is dupids.added 1 && is dupids.ignored 1
+}
+newid_check() {
+  is newid.rc 0 && is newid.second oscyloskop &&
+    has_line newid.line "The driver oscyloskop has taken the card at 0000:00:06.0: /dev/oscyloskop1"
+}
+noids_check() {
+  is noids.route refused && is noids.error "Privileged instruction" && is noids_after.value 0x52
+}
 
 check "1. kartolok finds 10ec:8139, writes its base; an absent ID removes a stale bar.txt" finder_check
 check "2. start-up finds the card, writes the control word and reads it back; 0x52 is no card" startup_check
@@ -192,14 +232,20 @@ check "12. the card's driver: node with the rule's group and mode, shown as this
 check "13. lockdown (integrity): the start-up through the node; the resource file's write and ioperm refused" lockdown_check
 check "14. under lockdown an operator in the group uses the node, a visitor gets Privileged instruction" node_users_check
 check "15. the card removed under a running reader: the reader gets I/O error 19; rmmod refused while held, clean after; no oops or warning" removal_check
+check "16. no card IDs configured: ioperm not taken for a driverless device in bar.txt; Privileged instruction, nothing written" noids_check
+check "17. the set-up's rule names the card's slot only, and closes its resource file while another driver (8139cp) holds it" rule_check
+check "18. ids= taken exactly: each malformed list refused and named in the log; a repeated ID ignored" ids_check
+check "19. the set-up while a program holds the driver's node: the running driver takes the new ID and the card" newid_check
+check "20. the driver takes only functions whose status byte is the card's, nodes in PCI address order" binding_check
+check "21. one read: 0 bytes is 0, 2 GiB is cut to 256 KiB, seeks end at 16, a fault keeps the words copied, a handled signal and the freezer end it" reads_check
 resource_ns=$(value bench.resource_ns)
 node_ns=$(value bench.node_ns)
 burst_ns=$(value bench.burst_ns)
-echo "16. readout of 32768 words (emulated): resource file $resource_ns ns/word, node word by word" \
+echo "22. readout of 32768 words (emulated): resource file $resource_ns ns/word, node word by word" \
   "$node_ns ns/word, node in one call $burst_ns ns/word" \
   "($(awk "BEGIN{printf \"%.1f\", $resource_ns / $burst_ns}")x and $(awk "BEGIN{printf \"%.1f\", $node_ns / $burst_ns}")x faster)"
 printf '%s\n' "$results" | sed -n 's/^kernel.line=/  kernel: /p'
-echo "17. one port read costs $(value sysfs.read_ns) ns through the resource file," \
+echo "23. one port read costs $(value sysfs.read_ns) ns through the resource file," \
   "$(value ioperm.read_ns) ns through ioperm (emulated)"
 
 [ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }

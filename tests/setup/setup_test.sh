@@ -34,15 +34,19 @@ function_in() {
 
 # The guest's two network cards (0x90 answers like the card) and an SMBus controller.
 sys=$work/sys
+mkdir -p "$work/no-functions/bus/pci/devices"
 function_in "$sys" 0000:00:04.0 10ec 8139 0xc000 0xc0ff 0x90
 function_in "$sys" 0000:00:05.0 10ec 8139 0xc100 0xc1ff 0x52
 function_in "$sys" 0000:00:1f.3 8086 2930 0xf000 0xf01f 0x90 i801_smbus
 
+# The rule names the card's slot only: the 0x52 function with the same ID gets no rule.
 expected_rule=$(cat <<'RULE'
-# Written by oscyloskop-setup: the group oscyloskop may use the oscilloscope card (10ec:8139), through
-# its I/O BAR's resource file and through the node of the card's own driver.
-SUBSYSTEM=="pci", ACTION!="remove", ATTR{vendor}=="0x10ec", ATTR{device}=="0x8139", \
-  RUN+="/bin/sh -c 'chgrp oscyloskop /sys%p/resource0 && chmod g+rw /sys%p/resource0'"
+# Written by oscyloskop-setup: the group oscyloskop may use the oscilloscope card (10ec:8139)
+# in the slots below, through the I/O BAR's resource file while no other driver holds the
+# function, and through the node of the card's own driver. When the card moves to another
+# slot, run 'sudo oscyloskop-setup' again.
+SUBSYSTEM=="pci", ACTION!="remove", KERNEL=="0000:00:04.0", ATTR{vendor}=="0x10ec", ATTR{device}=="0x8139", \
+  RUN+="/bin/sh -c 'f=/sys%p/resource0; case x$$(readlink /sys%p/driver) in x | x*/oscyloskop) chgrp oscyloskop $$f && chmod g+rw $$f ;; *) chgrp root $$f && chmod 0600 $$f ;; esac'"
 SUBSYSTEM=="oscyloskop", KERNEL=="oscyloskop[0-9]*", GROUP="oscyloskop", MODE="0660"
 RULE
 )
@@ -55,6 +59,7 @@ if "$setup" --root "$root" --sysfs "$sys" --user operator >"$work/out" 2>&1 &&
   [ "$(cat "$root/etc/udev/rules.d/60-oscyloskop.rules")" = "$expected_rule" ] &&
   [ "$(cd "$root" && find . -type f | sort)" = "$(printf './etc/oscyloskop/kartolok.ids\n./etc/udev/rules.d/60-oscyloskop.rules')" ] &&
   grep -q '0000:00:04.0 10ec:8139 .*: the card' "$work/out" &&
+  grep -q "slot 0000:00:04.0. If the card moves to another slot, run 'sudo oscyloskop-setup' again" "$work/out" &&
   grep -q 'Would add operator to the group oscyloskop' "$work/out"; then
   pass "finds the card by probing, writes its ID and the rule"
 else
@@ -68,7 +73,7 @@ before=$(tree "$root")
 if [ "$(tree "$root")" = "$before" ]; then pass "running again changes nothing"; else fail "running again"; fi
 
 # 3. The rule follows the template shipped for setting up by hand.
-template=$(sed -e '/^#/d' -e 's/VVVV/10ec/; s/DDDD/8139/; s/resourceN/resource0/g' "$source_dir/packaging/60-oscyloskop.rules")
+template=$(sed -e '/^#/d' -e 's/SSSS:BB:DD.F/0000:00:04.0/; s/VVVV/10ec/; s/DDDD/8139/; s/resourceN/resource0/g' "$source_dir/packaging/60-oscyloskop.rules")
 if [ "$(sed '/^#/d' "$root/etc/udev/rules.d/60-oscyloskop.rules")" = "$template" ]; then
   pass "the rule is the template's"
 else
@@ -114,6 +119,30 @@ refuses "an ID with no such card" "no card with the ID 1234:5678" \
   "$setup" 1234:5678 --root "$work/empty" --sysfs "$sys"
 refuses "the ID of a function with a driver bound" "no card with the ID 8086:2930" \
   "$setup" 8086:2930 --root "$work/empty" --sysfs "$sys"
+# Arguments are taken whole: a second line, a space or a long text is never half-accepted.
+injected=$(printf '10ec:8139\nRUN+="/bin/sh -c id"')
+refuses "an ID with a second line" "not a card ID: '10ec:8139?RUN" "$setup" "$injected" --root "$work/empty" --sysfs "$sys"
+refuses "an ID with a space" "not a card ID" "$setup" "10ec:8139 " --root "$work/empty" --sysfs "$sys"
+refuses "a very long ID" "not a card ID" "$setup" "$(printf '%04096d' 0)" --root "$work/empty" --sysfs "$sys"
+refuses "a user name with a second line" "not a user name: 'operator?root'" \
+  "$setup" --user "$(printf 'operator\nroot')" --root "$work/empty" --sysfs "$sys"
+refuses "a user name with a space" "not a user name" "$setup" --user "a b" --root "$work/empty" --sysfs "$sys"
+refuses "a very long user name" "not a user name" "$setup" --user "$(printf '%0200d' 0)" --root "$work/empty" --sysfs "$sys"
+refuses "a PC with no PCI function with I/O ports" "no PCI function with I/O ports" \
+  "$setup" --root "$work/empty" --sysfs "$work/no-functions"
+
+# Two functions with the card's ID that both answer as the card: a rule line for each slot.
+pair=$work/pair
+function_in "$pair" 0000:00:04.0 10ec 8139 0xc000 0xc0ff 0x90
+function_in "$pair" 0000:00:07.0 10ec 8139 0xc200 0xc2ff 0x90
+"$setup" --root "$work/pair-root" --sysfs "$pair" >"$work/out" 2>&1 || true
+pair_rule=$work/pair-root/etc/udev/rules.d/60-oscyloskop.rules
+if [ "$(grep -o 'KERNEL=="0000[^"]*"' "$pair_rule" 2>/dev/null | tr '\n' ' ')" = 'KERNEL=="0000:00:04.0" KERNEL=="0000:00:07.0" ' ]; then
+  pass "two cards of one ID: one rule line per slot"
+else
+  fail "two cards of one ID"; cat "$work/out" "$pair_rule"
+fi
+
 nocard=$work/nocard
 function_in "$nocard" 0000:00:05.0 10ec 8139 0xc100 0xc1ff 0x52
 refuses "no card found" "no card found" "$setup" --root "$work/empty" --sysfs "$nocard"

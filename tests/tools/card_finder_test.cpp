@@ -219,12 +219,27 @@ class KartolokListTest : public KartolokProgramTest {
 };
 
 TEST_F(KartolokListTest, ListsEveryFunctionWithAnIoBarAndMarksCandidates) {
-  EXPECT_EQ(Output("--list"),
-            (std::vector<std::string>{
-                "0000:00:04.0 10ec:8139 class 020000, no driver, I/O BAR0 c000 (256 ports): candidate",
-                "0000:00:05.0 10ec:8139 class 020000, no driver, I/O BAR0 c100 (256 ports): candidate",
-                "0000:00:06.0 1234:0001 class 020000, no driver, I/O BAR0 c200 (8 ports)",
-                "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O BAR0 f000 (32 ports)"}));
+  EXPECT_EQ(
+      Output("--list"),
+      (std::vector<std::string>{
+          "0000:00:04.0 10ec:8139 class 020000, no driver, I/O BAR0 c000 (256 ports): candidate",
+          "0000:00:05.0 10ec:8139 class 020000, no driver, I/O BAR0 c100 (256 ports): candidate",
+          "0000:00:06.0 1234:0001 class 020000, no driver, I/O BAR0 c200 (8 ports)",
+          "0000:00:1f.3 8086:2930 class 020000, driver i801_smbus, I/O BAR0 f000 (32 ports)"}));
+}
+
+TEST_F(KartolokListTest, ListNamesTheNodeOfEachFunctionTheDriverTook) {
+  tree.BindDriver(card, "oscyloskop");
+  std::filesystem::create_directories(card / "oscyloskop" / "oscyloskop1");
+  tree.BindDriver(other, "oscyloskop");  // bound, its node not (yet) made
+  const auto lines = Output("--list");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "0000:00:04.0 10ec:8139 class 020000, driver oscyloskop (this program's own, node "
+            "/dev/oscyloskop1), I/O BAR0 c000 (256 ports): candidate");
+  EXPECT_EQ(lines[1],
+            "0000:00:05.0 10ec:8139 class 020000, driver oscyloskop (this program's own), I/O "
+            "BAR0 c100 (256 ports): candidate");
 }
 
 TEST_F(KartolokListTest, ProbeReadsCandidatesOnlyAndWritesNothing) {

@@ -76,7 +76,11 @@ std::string DescribeFunction(const card::PciFunction& function, const std::optio
   if (function.driver.empty()) {
     line += "no driver";
   } else if (function.driver == card::kOwnDriver) {
-    line += "driver oscyloskop (this program's own)";
+    line += "driver oscyloskop (this program's own";
+    if (const auto node = card::DriverNode(function, "/dev"); !node.empty()) {
+      line += ", node " + node.string();
+    }
+    line += ")";
   } else {
     line += "driver " + function.driver;
   }

@@ -136,13 +136,29 @@ TEST_F(HardwarePortsTest, UnopenableResourceFallsBackToIoperm) {
   std::filesystem::remove(fn / "resource0");
   std::filesystem::create_directory(fn / "resource0");  // cannot be opened for writing
   raw.ports[0xE000] = 0x91;
-  auto ports = Make(0);
+  auto ports = Make(0, {{0x1234, 0x5678}});
   ports.AttachCard(0xE000);
   EXPECT_EQ(ports.route(), HardwarePorts::Route::IoPermission);
   EXPECT_EQ(raw.requests, (std::vector<std::pair<card::Port, unsigned>>{{0xE000, 16}}));
   EXPECT_EQ(ports.PortIn8(0xE000), 0x91);
   ports.PortOut32(0xE000, 0x007F8074);
   EXPECT_EQ(raw.ports[0xE000], 0x007F8074u);
+  EXPECT_EQ(raw.drops, 1);
+}
+
+// Without configured IDs any driverless function's BAR could be named in bar.txt: ioperm, which
+// reaches whatever port it is given, is not taken, and the start-up finds the ports refused.
+TEST_F(HardwarePortsTest, IopermIsNotTakenWithoutConfiguredIds) {
+  const auto fn =
+      tree.AddFunction("0000:03:00.0", "0x1234", "0x5678", {{0xE000, 0xE01F, kIoFlags}});
+  std::filesystem::remove(fn / "resource0");
+  raw.ports[0xE000] = 0x52;
+  auto ports = Make(0);
+  ports.AttachCard(0xE000);
+  EXPECT_EQ(ports.route(), HardwarePorts::Route::Refused);
+  EXPECT_TRUE(raw.requests.empty());
+  EXPECT_EQ(ErrorOf([&] { ports.PortOut32(0xE000, 0x007F8074); }), "Privileged instruction");
+  EXPECT_EQ(raw.ports[0xE000], 0x52u);
   EXPECT_EQ(raw.drops, 1);
 }
 
@@ -257,7 +273,7 @@ TEST_P(AccessWidthTest, AnAccessBelongsToTheCardOnlyWhole) {
   for (const int iopermAnswer : {ENOSYS, 0}) {  // through the resource file, then ioperm
     raw.ports.clear();
     raw.ports[c.port] = 0x5A5A5A5A;
-    auto ports = Make(iopermAnswer);
+    auto ports = Make(iopermAnswer, {{0x1234, 0x5678}});
     if (iopermAnswer == 0) {
       std::filesystem::remove(tree.root() / "bus/pci/devices/0000:03:00.0/resource0");
     }
