@@ -1,11 +1,16 @@
 // oscyloskop: the operator program of the two-channel oscilloscope card.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "app/options.h"
+#include "app/start_advice.h"
 #include "card/child_process.h"
 #include "card/hardware/card_ids.h"
 #include "card/hardware/hardware_ports.h"
@@ -57,13 +62,18 @@ int main(int argc, char** argv) {
   if (options.homeFolder) {
     if (const auto why = app::EnterHomeFolder(std::getenv("HOME"))) {
       std::fprintf(stderr, "oscyloskop: %s\n", why->c_str());
+      // Started from the menu, nobody reads standard error: the window says it too.
+      card::DropRawIoForGood();
+      QApplication application(argc, argv);
+      ui::ApplyApplicationIdentity();
+      ui::MakeAdviceBox(app::kAdviceTitle, app::NoFolderAdvice(*why))->exec();
       return 2;
     }
   }
 
   card::SteadyClock clock;
   std::unique_ptr<card::PortIo> ports;
-  std::vector<std::string> finderArguments;
+  std::vector<card::CardId> cardIds;
   if (options.simulatedBase) {
     if (replay) {
       ports = std::make_unique<card::SimulatedCard>(
@@ -72,20 +82,20 @@ int main(int argc, char** argv) {
     } else {
       ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
     }
-    char base[16];
-    std::snprintf(base, sizeof base, "0x%04X", static_cast<unsigned>(*options.simulatedBase));
-    finderArguments.push_back(std::string("--simulate=") + base);
   } else {
-    ports = std::make_unique<card::HardwarePorts>(
-        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop: "));
+    cardIds = card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop: ");
+    ports = std::make_unique<card::HardwarePorts>("/sys", cardIds);
   }
 
   // The card is located (finder, bar.txt, access to its ports) before the window exists and
   // before Qt starts any thread; then the right to raw port I/O goes for good, whatever the
   // outcome. The window's start-up takes the located base, or shows the error.
-  card::ProcessFinderLauncher finder(card::FinderProgram(), finderArguments);
+  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
   card::FinderLocator finderLocator(*ports, finder, "bar.txt");
-  card::EarlyLocation located(finderLocator);
+  std::optional<card::FixedLocator> simulatedLocator;
+  if (options.simulatedBase) simulatedLocator.emplace(*ports, *options.simulatedBase);
+  card::EarlyLocation located(simulatedLocator ? static_cast<card::CardLocator&>(*simulatedLocator)
+                                               : finderLocator);
   card::DropRawIoForGood();
 
   QApplication application(argc, argv);
@@ -96,5 +106,16 @@ int main(int argc, char** argv) {
 
   ui::Tform1 form1(*ports, located, dialogs);
   form1.show();
+  // Started from the menu without a card address: why, and the ways on, beside the window.
+  std::unique_ptr<QMessageBox> advice;
+  if (options.homeFolder && !options.simulatedBase && located.Failed()) {
+    app::StartFacts facts;
+    facts.folder = std::filesystem::current_path().string();
+    facts.folderWritable = ::access(".", W_OK) == 0;
+    facts.barFileExists = std::filesystem::exists("bar.txt");
+    facts.cardIdsConfigured = !cardIds.empty();
+    advice = ui::MakeAdviceBox(app::kAdviceTitle, app::NoAddressAdvice(facts));
+    advice->show();
+  }
   return application.exec();
 }

@@ -45,6 +45,21 @@ class FinderLocator final : public CardLocator {
   std::filesystem::path barFile_;
 };
 
+// A base known beforehand (the simulated card's): attached, with no finder and no bar.txt, so an
+// address the operator keeps there for the card stays as it is.
+class FixedLocator final : public CardLocator {
+ public:
+  FixedLocator(PortIo& ports, Port base) : ports_(ports), base_(base) {}
+  Port Locate() override {
+    ports_.AttachCard(base_);
+    return base_;
+  }
+
+ private:
+  PortIo& ports_;
+  Port base_;
+};
+
 // A locator run once, ahead of the start-up, whose outcome the start-up then takes: the same
 // base or the same error. The hardware path locates the card while the process still has one
 // thread, so that the right to raw port I/O can be given up for good before any other exists.
@@ -52,6 +67,8 @@ class EarlyLocation final : public CardLocator {
  public:
   explicit EarlyLocation(CardLocator& locator);
   Port Locate() override;
+  // The location failed: Locate throws its error.
+  bool Failed() const { return error_.has_value(); }
 
  private:
   Port base_ = 0;

@@ -1,7 +1,7 @@
 #include "results/saved_record.h"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -58,6 +58,8 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
     ++number;
     std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Many editors start a UTF-8 file with a byte-order mark.
+    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     if (!headsSeen) {
       headsSeen = IsColumnHeads(line);
       continue;
@@ -82,18 +84,23 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
     for (const long long value : {*channel1, *channel2}) {
       if (value < card::kLowestSample || value > card::kHighestSample) {
         return {std::nullopt,
-                {number, "value " + std::to_string(value) + " outside the samples' range -2047..63488"}};
+                {number,
+                 "value " + std::to_string(value) + " outside the samples' range -2047..63488"}};
       }
     }
     record.samples.push_back(
         {static_cast<std::int32_t>(*channel1), static_cast<std::int32_t>(*channel2)});
   }
   if (in.bad()) return {std::nullopt, {0, std::strerror(errno ? errno : EIO)}};
+  // Named at the file's last line (0 for an empty file): where the reading ended.
   if (!headsSeen) {
-    return {std::nullopt, {number + 1, "no column heads \"NR INP1 INP2\" before the end"}};
+    return {std::nullopt,
+            {number,
+             "no line of column heads \"NR INP1 INP2\" (which comes before the samples in a "
+             "results file) up to the file's end"}};
   }
   if (record.samples.empty()) {
-    return {std::nullopt, {number + 1, "no sample line after the column heads"}};
+    return {std::nullopt, {number, "no sample line after the column heads"}};
   }
   return {std::move(record), {}};
 }

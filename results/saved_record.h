@@ -26,11 +26,12 @@ struct ReadRecord {
   NotARecord problem;  // when there is no record
 };
 
-// The header lines are taken as they are, up to the column heads "NR INP1 INP2" (any spacing);
+// The header lines are taken as they are (a UTF-8 byte-order mark first is skipped), up to the
+// column heads "NR INP1 INP2" (any spacing);
 // then every line that is not blank is a sample line: its number (0, 1, 2, ... in order) and two
 // values a sample word can carry (-2047..63488), as integers. Lines end in LF or CR LF; the last
 // may have none. At most 32768 sample lines. A file that cannot be read gives the system's
-// reason on line 0.
+// reason on line 0; a file that ends too soon names its last line (0 when it is empty).
 ReadRecord ReadSavedRecord(const std::filesystem::path& file);
 
 }  // namespace results

@@ -2,10 +2,14 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
+#include "card/runtime_error.h"
 #include "results/results_file.h"
 #include "ui/scope_chart.h"
 
@@ -20,11 +24,11 @@ QImage ChartImage(ScopeChart& chart) {
   return chart.toPixmap(chart.width(), chart.height(), kPictureScale).toImage();
 }
 
-QByteArray ChartPng(ScopeChart& chart) {
+QByteArray ChartPng(ScopeChart& chart, const char* format) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  ChartImage(chart).save(&buffer, "PNG");
+  ChartImage(chart).save(&buffer, format);
   return png;
 }
 
@@ -49,11 +53,28 @@ QByteArray ChartPdf(ScopeChart& chart) {
   return pdf;
 }
 
-void SaveChartPicture(ScopeChart& chart, const QString& fileName) {
-  const QByteArray picture = fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
-                                 ? ChartPdf(chart)
-                                 : ChartPng(chart);
-  results::SaveWholeFile(fileName, picture);
+PictureTarget PictureTargetOf(const QString& name, const QString& filter) {
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix.isEmpty()) {
+    static const QRegularExpression kPattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch match = kPattern.match(filter);
+    const QString extension = match.hasMatch() ? match.captured(1).toLower() : "png";
+    QString fileName = name;
+    if (fileName.endsWith('.')) fileName.chop(1);
+    return {fileName + '.' + extension, extension.toLatin1()};
+  }
+  const QByteArray format = suffix.toLatin1();
+  if (format == "pdf" || QImageWriter::supportedImageFormats().contains(format)) {
+    return {name, format};
+  }
+  throw card::RuntimeError("Nieznany format obrazu \"." + suffix.toStdString() +
+                           "\": zapisz jako .png, .pdf, .jpg albo .bmp");
+}
+
+void SaveChartPicture(ScopeChart& chart, const PictureTarget& target) {
+  const QByteArray picture =
+      target.format == "pdf" ? ChartPdf(chart) : ChartPng(chart, target.format.constData());
+  results::SaveWholeFile(target.fileName, picture);
 }
 
 void CopyChartPicture(ScopeChart& chart) {

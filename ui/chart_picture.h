@@ -11,16 +11,28 @@ class ScopeChart;
 
 // The chart exactly as shown (its present zoom and pan) at twice the on-screen resolution.
 QImage ChartImage(ScopeChart& chart);
-// That picture as PNG.
-QByteArray ChartPng(ScopeChart& chart);
+// That picture as PNG, or in another image format Qt writes ("jpg", "bmp", ...).
+QByteArray ChartPng(ScopeChart& chart, const char* format = "png");
 // The chart as vectors, on a PDF page of its on-screen size in points.
 QByteArray ChartPdf(ScopeChart& chart);
 
-// Saves the picture under `fileName`: PDF when the name ends in ".pdf" (any case), else PNG.
-// The file is written to a temporary file renamed into place, so it is complete or not there
-// and an old file of that name is kept on failure. Throws card::RuntimeError with the
-// runtime's message for the system's error.
-void SaveChartPicture(ScopeChart& chart, const QString& fileName);
+// Where and how a picture is saved.
+struct PictureTarget {
+  QString fileName;
+  QByteArray format;  // "pdf", or an image format Qt writes: "png", "jpg", "bmp", ...
+  friend bool operator==(const PictureTarget&, const PictureTarget&) = default;
+};
+
+// The file and format for a name chosen with a dialog's filter ("Dokument PDF (*.pdf)"): a
+// name without an extension takes the filter's (PNG when there is none); an extension decides
+// the format, whatever the filter: PDF, or any image format Qt can write. Throws
+// card::RuntimeError naming the extension when nothing writes it.
+PictureTarget PictureTargetOf(const QString& name, const QString& filter);
+
+// The picture in the target's format, written to a temporary file renamed into place, so it is
+// complete or not there and an old file of that name is kept on failure. Throws
+// card::RuntimeError with the runtime's message for the system's error.
+void SaveChartPicture(ScopeChart& chart, const PictureTarget& target);
 
 // Puts the picture on the clipboard as an image.
 void CopyChartPicture(ScopeChart& chart);

@@ -69,6 +69,10 @@ void HelpViewer::Poll() {
   emit OpenerFinished(succeeded);
 }
 
+void HelpViewer::CloseOwnWindow() {
+  if (ownWindow_) ownWindow_->close();
+}
+
 void HelpViewer::ShowOwnWindow() {
   QFile text(file_);
   if (!ownWindow_) {

@@ -35,6 +35,8 @@ class HelpViewer : public QObject {
 
   // The program's own window, once it was needed.
   QPlainTextEdit* OwnWindow() const { return ownWindow_.get(); }
+  // Closes the program's own window, if it is open.
+  void CloseOwnWindow();
 
  signals:
   // The opener has ended (true when it succeeded), or could not be started (false).

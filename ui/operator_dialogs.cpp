@@ -25,14 +25,28 @@ std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title) {
   return box;
 }
 
+std::unique_ptr<QMessageBox> MakeAdviceBox(const QString& title, const std::string& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Information, title,
+                                           QString::fromStdString(text), QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::NonModal);
+  return box;
+}
+
 void QtOperatorDialogs::ShowError(const std::string& message) {
   MakeErrorBox(title_, message)->exec();
 }
 
-QString QtOperatorDialogs::AskPictureFileName() {
-  return QFileDialog::getSaveFileName(nullptr, kPictureDialogTitle,
-                                      QDir::current().absoluteFilePath(kPictureDefaultName),
-                                      kPictureFilters);
+ChosenFile QtOperatorDialogs::AskPictureFileName() {
+  ChosenFile chosen;
+  chosen.name = QFileDialog::getSaveFileName(nullptr, kPictureDialogTitle,
+                                             QDir::current().absoluteFilePath(kPictureDefaultName),
+                                             kPictureFilters, &chosen.filter);
+  return chosen;
+}
+
+void QtOperatorDialogs::CloseWindows() {
+  helpViewer_.CloseOwnWindow();
 }
 
 void QtOperatorDialogs::ShowHelp() {

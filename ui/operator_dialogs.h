@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,12 @@
 class QMessageBox;
 
 namespace ui {
+
+// A file name the operator chose in a save dialog, with the filter chosen with it.
+struct ChosenFile {
+  QString name;    // empty when the operator cancelled
+  QString filter;  // one of the dialog's filters, e.g. "Dokument PDF (*.pdf)"
+};
 
 inline constexpr char kHelpMessage[] = "Otworz plik \"tryby_pracy.txt\" ";
 inline constexpr char kPictureDialogTitle[] = "Zapisz wykres";
@@ -24,18 +31,23 @@ class OperatorDialogs {
   virtual void ShowError(const std::string& message) = 0;
   // Help: the message box, then the help text opened with the desktop's viewer.
   virtual void ShowHelp() = 0;
-  // The name to save the chart's picture under; empty when the operator cancelled.
-  virtual QString AskPictureFileName() = 0;
+  // The name to save the chart's picture under, and the filter chosen.
+  virtual ChosenFile AskPictureFileName() = 0;
+  // Closes the windows these dialogs opened (Help's own window): the main window is closing.
+  virtual void CloseWindows() {}
 };
 
 // The real boxes, captioned with the application's title.
 class QtOperatorDialogs final : public OperatorDialogs {
  public:
-  explicit QtOperatorDialogs(QString applicationTitle) : title_(std::move(applicationTitle)) {}
+  // `helpOpener`: the desktop's opener for Help's text (xdg-open).
+  explicit QtOperatorDialogs(QString applicationTitle, QStringList helpOpener = {"xdg-open"})
+      : title_(std::move(applicationTitle)), helpViewer_(std::move(helpOpener)) {}
   void ShowError(const std::string& message) override;
   void ShowHelp() override;
+  void CloseWindows() override;
   // A standard save dialog offering PNG and PDF, at wykres.png in the current folder.
-  QString AskPictureFileName() override;
+  ChosenFile AskPictureFileName() override;
 
  private:
   QString title_;
@@ -46,5 +58,7 @@ class QtOperatorDialogs final : public OperatorDialogs {
 // application; the caption is set on the box itself.
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const std::string& message);
 std::unique_ptr<QMessageBox> MakeHelpBox(const QString& title);
+// A box that tells the operator what to do (information icon, OK), not modal.
+std::unique_ptr<QMessageBox> MakeAdviceBox(const QString& title, const std::string& text);
 
 }  // namespace ui

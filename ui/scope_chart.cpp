@@ -1,6 +1,8 @@
 #include "ui/scope_chart.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyleHints>
 
 namespace ui {
 namespace {
@@ -147,14 +149,20 @@ void ScopeChart::mousePressEvent(QMouseEvent* event) {
     bandEnd_ = at;
   } else if (event->button() == Qt::RightButton) {
     rightPress_ = at;
-    if (axisRect()->rect().contains(at)) panLast_ = at;
+    panFromPress_ = axisRect()->rect().contains(at);
   }
   event->accept();
 }
 
 void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (rightPress_ && at != *rightPress_) rightPress_.reset();  // a drag, not a click
+  // A right press becomes a drag (a pan, inside the plot area) only once it has moved the
+  // platform's drag distance: a wobble of the hand or a touchpad stays a click.
+  if (rightPress_ &&
+      (at - *rightPress_).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+    if (panFromPress_) panLast_ = *rightPress_;
+    rightPress_.reset();
+  }
   if (bandStart_) {
     bandEnd_ = at;
     update();
@@ -173,9 +181,8 @@ void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
 void ScopeChart::mouseReleaseEvent(QMouseEvent* event) {
   EndPan();
   if (event->button() == Qt::RightButton && rightPress_) {
-    const bool click = *rightPress_ == event->position().toPoint();
     rightPress_.reset();
-    if (click) emit PictureMenuRequested(event->globalPosition().toPoint());
+    emit PictureMenuRequested(event->globalPosition().toPoint());
   }
   if (bandStart_ && event->button() == Qt::LeftButton) {
     const QPoint start = *bandStart_;

@@ -19,8 +19,9 @@ namespace ui {
 //   16 px across and down zooms to the rectangle (7 animated frames, each a third of the
 //   remaining way, then the exact range); more than 16 px in any other direction returns to the
 //   unzoomed scales; less does nothing;
-// - a right drag inside the plot area pans until a button is released or the pointer leaves it;
-// - a right click anywhere on the chart without moving asks for the picture menu.
+// - a right drag inside the plot area pans, once it has moved the platform's drag distance,
+//   until a button is released or the pointer leaves it;
+// - a right click anywhere on the chart, moving less than that, asks for the picture menu.
 class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   Q_OBJECT
 
@@ -85,7 +86,8 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   std::optional<QPoint> bandStart_;
   QPoint bandEnd_;
   std::optional<QPoint> panLast_;
-  std::optional<QPoint> rightPress_;  // where a right click began, until it moved or ended
+  std::optional<QPoint> rightPress_;  // where a right click began, until it became a drag
+  bool panFromPress_ = false;         // that press was inside the plot area
   QTimer animation_;
   Limits zoomTarget_{};
   int frame_ = 0;

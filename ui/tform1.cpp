@@ -233,8 +233,9 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
 }
 
 void Tform1::ChartSaveClick() {
-  const QString fileName = dialogs_.AskPictureFileName();
-  if (!fileName.isEmpty()) SaveChartPicture(*ui_->Chart1, fileName);
+  const ChosenFile chosen = dialogs_.AskPictureFileName();
+  if (!chosen.name.isEmpty())
+    SaveChartPicture(*ui_->Chart1, PictureTargetOf(chosen.name, chosen.filter));
 }
 
 void Tform1::ChartCopyClick() {
@@ -242,11 +243,13 @@ void Tform1::ChartCopyClick() {
 }
 
 void Tform1::closeEvent(QCloseEvent* event) {
-  // Closing ends the program at once, even from inside a cycle waiting for the card.
+  // Closing ends the program at once, even from inside a cycle waiting for the card; the
+  // windows Help opened go with it, so none keeps the program (and the card's ports) alive.
   cycle_->Abandon();
   timer1_.SwitchOff();
   timer2_.SwitchOff();
   timer3_.SwitchOff();
+  dialogs_.CloseWindows();
   event->accept();
 }
 

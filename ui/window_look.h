@@ -2,6 +2,7 @@
 #pragma once
 
 class QIcon;
+class QPalette;
 class QWidget;
 
 namespace ui {
@@ -9,6 +10,10 @@ namespace ui {
 // Background 0x8ED1F2 (blue-green-red: red 242, green 209, blue 142) and "MS Sans Serif" at
 // 11 pixels, mapped to the metric-compatible Liberation Sans.
 void ApplyWindowLook(QWidget& window);
+
+// The window's colours, the same under every desktop theme: that background, dark text and the
+// light buttons and fields of Qt's own style.
+QPalette WindowPalette();
 
 // The application's icon (title bar, task bar) and its desktop entry's name, which desktops
 // use to match the window with the menu entry.

@@ -31,6 +31,8 @@ start_x_server "$work"
 
 cp "$source_dir/tryby_pracy.txt" "$work/"
 cd "$work"
+# The operator's own address for the real card: the simulated card leaves it as it is.
+printf '$E000\r\n' >bar.txt
 QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --simulate >"$work/program.log" 2>&1 &
 program_pid=$!
 
@@ -65,7 +67,6 @@ record_and_save() {
 }
 
 find_window
-[ -f bar.txt ] || fail "the card finder wrote no bar.txt"
 record_and_save
 
 lines=$(wc -l <wyniki.txt)
@@ -117,4 +118,6 @@ tail -n +10 wyniki.txt >played.samples
 cmp -s saved.samples played.samples ||
   fail "the played record differs from the saved one: $(diff saved.samples played.samples | head -n 4)"
 echo "ok: the record played back saves the same 512 sample lines"
+[ "$(cat bar.txt)" = "$(printf '$E000\r')" ] || fail "bar.txt is now '$(tr -d '\r' <bar.txt)'"
+echo "ok: the operator's bar.txt (\$E000) is as it was"
 echo "PASS"

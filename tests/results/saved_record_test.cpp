@@ -11,6 +11,10 @@ namespace {
 
 using testing_support::TempDir;
 
+constexpr char kNoHeads[] =
+    "no line of column heads \"NR INP1 INP2\" (which comes before the samples in a results file) "
+    "up to the file's end";
+
 constexpr char kHeader[] =
     "Data pomiaru - 6.12.2026\r\nCzas pomiaru - 13:05:09\r\n \r\n \r\n"
     "Czestotliwosc probkowania - 1kHz\r\n \r\n \r\nNR         INP1           INP2     \r\n \r\n";
@@ -51,8 +55,7 @@ TEST_P(SavedRecordEndingTest, Reads) {
   TempDir dir;
   const results::ReadRecord read = results::ReadSavedRecord(dir.Write("w.txt", GetParam().text));
   ASSERT_TRUE(read.record) << read.problem.line << ": " << read.problem.what;
-  EXPECT_EQ(read.record->samples,
-            (std::vector<card::SamplePair>{{-5, 7}, {63488, -2047}, {0, 0}}));
+  EXPECT_EQ(read.record->samples, (std::vector<card::SamplePair>{{-5, 7}, {63488, -2047}, {0, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"CrLf", "x\r\nNR INP1 INP2\r\n \r\n0 -5 7\r\n1 63488 -2047\r\n2 0 0\r\n"},
         EndingCase{"Lf", "x\nNR INP1 INP2\n \n0 -5 7\n1 63488 -2047\n2 0 0\n"},
         EndingCase{"NoFinalEnd", "NR\tINP1\tINP2\r\n0 -5 7\r\n1 63488 -2047\r\n2 0 0"},
-        EndingCase{"BlankAtTheEnd", "NR INP1 INP2\n0  -5  7\n1 63488 -2047\n2 0 0\n\n  \n"}),
+        EndingCase{"BlankAtTheEnd", "NR INP1 INP2\n0  -5  7\n1 63488 -2047\n2 0 0\n\n  \n"},
+        // What many editors make of a saved file: a UTF-8 byte-order mark first.
+        EndingCase{"ByteOrderMark",
+                   "\xEF\xBB\xBFx\r\nNR INP1 INP2\r\n0 -5 7\r\n1 63488 -2047\r\n2 0 0\r\n"},
+        EndingCase{"ByteOrderMarkBeforeHeads",
+                   "\xEF\xBB\xBFNR INP1 INP2\n0 -5 7\n1 63488 -2047\n2 0 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that are not results files: the line and what is wrong there.
@@ -85,10 +93,9 @@ TEST_P(SavedRecordBadTest, IsRefusedWithItsLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SavedRecordBadTest,
     testing::Values(
-        BadCase{"Empty", "", 1, "no column heads \"NR INP1 INP2\" before the end"},
-        BadCase{"NoHeads", "0 1 2\r\n1 2 3\r\n", 3,
-                "no column heads \"NR INP1 INP2\" before the end"},
-        BadCase{"HeadsOnly", std::string(kHeader), 10, "no sample line after the column heads"},
+        BadCase{"Empty", "", 0, kNoHeads}, BadCase{"NoHeads", "0 1 2\r\n1 2 3\r\n", 2, kNoHeads},
+        BadCase{"NoHeadsNoFinalNewline", "a\nb", 2, kNoHeads},
+        BadCase{"HeadsOnly", std::string(kHeader), 9, "no sample line after the column heads"},
         BadCase{"TwoNumbers", std::string(kHeader) + "0 1 2\r\n1 5\r\n", 11,
                 "not a sample line of three integers: '1 5'"},
         BadCase{"FourNumbers", std::string(kHeader) + "0 1 2 3\r\n", 10,

@@ -32,7 +32,7 @@ stop_x_server() {
 wait_for_window() {
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --all --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && break
     kill -0 "$1" 2>/dev/null || fail "the program ended at start"
     sleep 0.1

@@ -184,6 +184,18 @@ TEST_F(KartolokProgramTest, WrongUsageExitsTwo) {
   EXPECT_FALSE(std::filesystem::exists(work / "bar.txt"));
 }
 
+TEST_F(KartolokProgramTest, ListOnAPcWithoutIoPortsSaysSo) {
+  std::filesystem::create_directories(tree.root() / "bus/pci/devices");
+  EXPECT_EQ(
+      Run("--list --sysfs " + tree.root().string() + " > '" + (work / "out.txt").string() + "'"),
+      0);
+  EXPECT_EQ(ReadAll(work / "out.txt"), "");
+  EXPECT_NE(Stderr().find("kartolok: no PCI function with I/O ports in " + tree.root().string() +
+                          "/bus/pci/devices: the card is not in this PC"),
+            std::string::npos)
+      << Stderr();
+}
+
 TEST_F(KartolokProgramTest, VersionIsTheProjects) {
   EXPECT_EQ(Run("--version > '" + (work / "out.txt").string() + "'"), 0);
   EXPECT_EQ(ReadAll(work / "out.txt"), std::string("kartolok ") + OSCYLOSKOP_VERSION + "\n");

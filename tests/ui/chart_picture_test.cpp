@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QMenu>
+#include <QStyleHints>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,7 @@ class ChartPictureTest : public testing_support::FormTest {
     ui().Chart1->replot();
   }
   QPoint PlotCenter() { return ui().Chart1->axisRect()->rect().center(); }
+  static int DragDistance() { return QGuiApplication::styleHints()->startDragDistance(); }
   void RightClick(QPoint at) {
     SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
@@ -86,11 +88,29 @@ TEST_F(ChartPictureTest, ARightDragPansAndOpensNothing) {
   // A drag that comes back to where it began is still a drag.
   testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(30, 0));
   SendMouse(ui().Chart1, QEvent::MouseButtonPress, PlotCenter(), Qt::RightButton, Qt::RightButton);
-  SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter() + QPoint(5, 0), Qt::NoButton,
+  SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter() + QPoint(DragDistance(), 0), Qt::NoButton,
             Qt::RightButton);
   SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter(), Qt::NoButton, Qt::RightButton);
   SendMouse(ui().Chart1, QEvent::MouseButtonRelease, PlotCenter(), Qt::RightButton, Qt::NoButton);
   EXPECT_TRUE(form->PictureMenu() == nullptr || !form->PictureMenu()->isVisible());
+}
+
+// A hand's wobble, or a touchpad's, between press and release: less than the platform's drag
+// distance is still a click. The view stays where it was.
+TEST_F(ChartPictureTest, ARightClickThatMovesLessThanTheDragDistanceIsAClick) {
+  ASSERT_GT(DragDistance(), 2);
+  const QCPRange before = ui().Chart1->xAxis->range();
+  const QPoint at = PlotCenter();
+  for (const QPoint wobble : {QPoint(1, 0), QPoint(0, -1), QPoint(DragDistance() - 2, 1)}) {
+    SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouse(ui().Chart1, QEvent::MouseMove, at + wobble, Qt::NoButton, Qt::RightButton);
+    SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at + wobble, Qt::RightButton, Qt::NoButton);
+    ASSERT_NE(form->PictureMenu(), nullptr) << wobble.x() << "," << wobble.y();
+    EXPECT_TRUE(form->PictureMenu()->isVisible());
+    form->PictureMenu()->hide();
+    EXPECT_EQ(ui().Chart1->xAxis->range(), before);
+    EXPECT_FALSE(ui().Chart1->IsZoomed());
+  }
 }
 
 TEST_F(ChartPictureTest, PngAtTwiceTheResolutionShowsBothTraces) {
@@ -124,6 +144,58 @@ TEST_F(ChartPictureTest, PdfIsVectorsOnAPageOfTheChartsSize) {
   const std::string box = "/MediaBox [0 0 " + std::to_string(ui().Chart1->width()) + ".000000 " +
                           std::to_string(ui().Chart1->height()) + ".000000]";
   EXPECT_NE(pdf.find(box), std::string::npos) << box;
+}
+
+// The name's extension, or the chosen filter when the name has none, decides the format.
+struct TargetCase {
+  const char* name;
+  const char* filter;
+  const char* fileName;
+  const char* format;
+};
+
+TEST(PictureTargetTest, TheFilterOrTheExtensionDecidesTheFormat) {
+  const TargetCase cases[] = {
+      {"/d/wykres", "Dokument PDF (*.pdf)", "/d/wykres.pdf", "pdf"},
+      {"/d/wykres", "Obraz PNG (*.png)", "/d/wykres.png", "png"},
+      {"/d/wykres", "", "/d/wykres.png", "png"},
+      {"/d/wykres.", "Dokument PDF (*.pdf)", "/d/wykres.pdf", "pdf"},
+      {"/d.x/wykres", "Dokument PDF (*.pdf)", "/d.x/wykres.pdf", "pdf"},
+      {"/d/wykres.jpg", "Obraz PNG (*.png)", "/d/wykres.jpg", "jpg"},
+      {"/d/wykres.JPEG", "Dokument PDF (*.pdf)", "/d/wykres.JPEG", "jpeg"},
+      {"/d/wykres.bmp", "Dokument PDF (*.pdf)", "/d/wykres.bmp", "bmp"},
+      {"/d/wykres.Pdf", "Obraz PNG (*.png)", "/d/wykres.Pdf", "pdf"},
+  };
+  for (const TargetCase& c : cases) {
+    EXPECT_EQ(ui::PictureTargetOf(c.name, c.filter), (ui::PictureTarget{c.fileName, c.format}))
+        << c.name << " with " << c.filter;
+  }
+}
+
+TEST_F(ChartPictureTest, APdfChosenByItsFilterIsAPdfWithItsExtension) {
+  dialogs.pictureFilter = "Dokument PDF (*.pdf)";
+  Save(dir / "wykres");
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "wykres"));
+  EXPECT_EQ(ReadAll(dir / "wykres.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(ChartPictureTest, AJpegNameGetsJpegBytes) {
+  Save(dir / "wykres.jpg");
+  const std::string jpeg = ReadAll(dir / "wykres.jpg");
+  ASSERT_GT(jpeg.size(), 3u);
+  EXPECT_EQ(jpeg.substr(0, 3), std::string("\xFF\xD8\xFF", 3));
+  QImage picture;
+  EXPECT_TRUE(picture.loadFromData(QByteArray::fromStdString(jpeg), "JPEG"));
+  EXPECT_EQ(picture.size(), ui().Chart1->size() * 2);
+}
+
+TEST_F(ChartPictureTest, AnExtensionNothingWritesIsRefusedAndNothingIsWritten) {
+  Save(dir / "wykres.xyz");
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{
+                                "Nieznany format obrazu \".xyz\": zapisz jako .png, .pdf, .jpg "
+                                "albo .bmp"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "wykres.xyz"));
 }
 
 TEST_F(ChartPictureTest, AMissingFolderShowsTheBoxAndLeavesNothing) {

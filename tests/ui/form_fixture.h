@@ -26,10 +26,11 @@ class RecordingDialogs : public ui::OperatorDialogs {
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void ShowHelp() override { ++helps; }
   QString pictureName;  // what the operator would choose; empty: cancelled
+  QString pictureFilter = "Obraz PNG (*.png)";
   int pictureAsks = 0;
-  QString AskPictureFileName() override {
+  ui::ChosenFile AskPictureFileName() override {
     ++pictureAsks;
-    return pictureName;
+    return {pictureName, pictureFilter};
   }
 };
 

@@ -1,6 +1,6 @@
+#include "ui/tform1.h"
 #include "card/simulated/played_inputs.h"
 #include "results/saved_record.h"
-#include "ui/tform1.h"
 #include "ui/window_look.h"
 
 #include <gtest/gtest.h>
@@ -372,7 +372,8 @@ TEST_F(FormTest, ARecordPlayedBackSavesTheSameSampleLines) {
   ui::Tform1 replay(playedPorts, playLocator, dialogs);
   replay.show();
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { playClock.Advance(std::chrono::milliseconds(100)); });
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { playClock.Advance(std::chrono::milliseconds(100)); });
   ticker.start(5);
   QTest::mouseClick(replay.controls().Button7, Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(playedPorts.CountReads(0x308) >= 513, 5000);

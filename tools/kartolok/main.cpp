@@ -76,8 +76,10 @@ int WriteBase(card::Port base) {
 int List(const std::filesystem::path& sysfsRoot, bool probe) {
   const auto raw = card::MakeX86PortAccess();
   bool unreadable = false;
+  bool listed = false;
   for (const auto& function : card::ListPciFunctions(sysfsRoot)) {
     if (function.ioBars.empty()) continue;
+    listed = true;
     std::optional<kartolok::Probe> read;
     if (probe && kartolok::IsCandidate(function)) {
       read = kartolok::ProbeStatus(function, *raw);
@@ -86,6 +88,10 @@ int List(const std::filesystem::path& sysfsRoot, bool probe) {
     std::cout << kartolok::DescribeFunction(function, read) << "\n";
   }
   raw->DropPrivilege();
+  if (!listed) {
+    std::cerr << "kartolok: no PCI function with I/O ports in "
+              << (sysfsRoot / "bus/pci/devices").string() << ": the card is not in this PC\n";
+  }
   if (unreadable) {
     std::cerr << "kartolok: reading a status byte needs the card's port access: run "
                  "'sudo kartolok --probe'\n";
