@@ -30,12 +30,15 @@ void AcquisitionCycle::Timer1Timer() {
   view_.SwitchOff(TimerId::Timer1);
   const std::uint64_t endings = endings_;
   const bool armed = view_.LevelTriggerChecked() || view_.ExternalTriggerChecked();
-  card::IssueCommand(ports_, state_.CardBase, state_.konfig,
+  const std::uint32_t started = state_.konfig;  // the record is taken with this word
+  card::IssueCommand(ports_, state_.CardBase, started,
                      armed ? card::CmdStartArm : card::CmdStartRun);
   if (!WaitForCard(endings)) return;
   // LastIndex as it stands after the wait: a length change made during it counts.
   ReadSampleMemory(ports_, state_.CardBase, state_, state_.LastIndex);
+  state_.record = RecordSettingsOf(started, state_.LastIndex, std::chrono::system_clock::now());
   PlotSamples(chart_, state_, state_.LastIndex);
+  view_.RecordTaken();
   view_.SwitchOn(TimerId::Timer1);
 }
 

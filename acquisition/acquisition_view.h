@@ -23,6 +23,9 @@ class AcquisitionView {
 
   // Handles every pending window message (clicks, scroll bars, other timers), then returns.
   virtual void PumpMessages() = 0;
+
+  // A new record is in the buffers and on the chart, its settings in the state.
+  virtual void RecordTaken() {}
 };
 
 }  // namespace acquisition

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "tests/support/fake_chart.h"
 #include "tests/support/recording_ports.h"
@@ -48,6 +49,8 @@ class FakeView : public acquisition::AcquisitionView {
     const auto round = static_cast<std::size_t>(pumps++);
     if (round < pumpRounds.size() && pumpRounds[round]) pumpRounds[round]();
   }
+  int records = 0;
+  void RecordTaken() override { ++records; }
 };
 
 class AcquisitionCycleTest : public testing::Test {
@@ -150,6 +153,47 @@ TEST_F(AcquisitionCycleTest, EditDuringWaitGoesWithNextCommand) {
   cycle.Timer1Timer();
   cycle.Timer1Timer();
   EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{kStart + 3, kStart + 0x400 + 3}));
+}
+
+// The record keeps the settings the card was started with, not controls moved during the wait
+// (only the length read, which the readout follows).
+TEST_F(AcquisitionCycleTest, TheRecordKeepsTheSettingsItWasTakenWith) {
+  EXPECT_FALSE(state->record);
+  // 1 kHz, 512 after the trigger, level trigger on channel 2, falling, level 100, range on.
+  state->konfig = card::StartKonfig(100, 7, 1) | card::kLevelTrigger | card::kTriggerFromChannel2 |
+                  card::kLevelEdge;
+  const std::uint32_t taken = state->konfig;
+  ports.scripted[kBase] = {0x91, 0x91, 0x91, 0x90};
+  view.pumpRounds = {[&] {
+    state->konfig = card::WithRateCode(card::WithTriggerLevel(state->konfig, 30), 0);
+    state->LastIndex = 1023;
+  }};
+  const auto before = std::chrono::system_clock::now();
+  cycle.Timer1Timer();
+  ASSERT_TRUE(state->record);
+  const acquisition::RecordSettings& r = *state->record;
+  EXPECT_EQ(r.konfig, taken);
+  EXPECT_EQ(r.sampleRateHz, 1e3);
+  EXPECT_EQ(r.rateText, "1kHz");
+  EXPECT_EQ(r.samples, 1024u);
+  EXPECT_EQ(r.postTriggerSamples, 512u);
+  EXPECT_EQ(r.trigger, acquisition::TriggerSource::Level);
+  EXPECT_EQ(r.levelChannel, 2);
+  EXPECT_TRUE(r.levelFalling);
+  EXPECT_EQ(r.triggerLevel, 100);
+  EXPECT_EQ(r.triggerLevelCounts, 100 * 16 - 2047);
+  EXPECT_TRUE(r.inputRange);
+  EXPECT_GE(r.capturedAt, before);
+  EXPECT_LE(r.capturedAt, std::chrono::system_clock::now());
+  EXPECT_EQ(view.records, 1);
+}
+
+TEST_F(AcquisitionCycleTest, AStoppedCycleTakesNoRecord) {
+  ports.fallback[kBase] = 0x91;  // never done
+  view.pumpRounds = {[&] { cycle.Stop(); }};
+  cycle.Timer1Timer();
+  EXPECT_FALSE(state->record);
+  EXPECT_EQ(view.records, 0);
 }
 
 TEST_F(AcquisitionCycleTest, StopDuringWaitEndsTheCycle) {

@@ -1,0 +1,209 @@
+// The measurements of synthetic records with known answers, at rates of the card's rate table.
+#include "measurements/measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "card/control_word.h"
+
+namespace {
+
+using measurements::ChannelMeasurements;
+
+std::vector<std::int32_t> Record(std::size_t n, const std::function<double(std::size_t)>& f) {
+  std::vector<std::int32_t> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = std::round(f(i));
+    x[i] = static_cast<std::int32_t>(std::clamp(v, -2047.0, 2048.0));  // the converter's range
+  }
+  return x;
+}
+
+double Sine(std::size_t i, double amplitude, double periodSamples) {
+  return amplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i) / periodSamples);
+}
+
+// An expected value with its tolerance; nullopt: must not be measurable.
+struct Expect {
+  std::optional<double> value;
+  double tolerance = 0;
+};
+constexpr Expect kNot{std::nullopt};
+
+void Check(const char* what, const std::optional<double>& got, const Expect& want) {
+  if (!want.value) {
+    EXPECT_FALSE(got.has_value()) << what << " = " << got.value_or(0)
+                                  << ", not measurable expected";
+    return;
+  }
+  ASSERT_TRUE(got.has_value()) << what << " not measured";
+  EXPECT_NEAR(*got, *want.value, want.tolerance) << what;
+}
+
+struct RecordCase {
+  const char* name;
+  int rateCode;  // the card's rate table
+  std::vector<std::int32_t> samples;
+  Expect peakToPeak, mean, rms, acRms, frequency, dutyCycle, riseTime, fallTime;
+  int periods;
+  bool clipped;
+};
+
+class MeasureTest : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(MeasureTest, GivesTheKnownAnswers) {
+  const RecordCase& c = GetParam();
+  const double rate = card::SampleRateHz(c.rateCode);
+  const ChannelMeasurements m = measurements::Measure(c.samples, rate);
+  Check("peak-to-peak", m.peakToPeak, c.peakToPeak);
+  Check("mean", m.mean, c.mean);
+  Check("rms", m.rms, c.rms);
+  Check("ac rms", m.acRms, c.acRms);
+  Check("frequency", m.frequency, c.frequency);
+  if (c.frequency.value) {
+    Check("period", m.period,
+          {1 / *c.frequency.value, c.frequency.tolerance / std::pow(*c.frequency.value, 2) * 1.01});
+  } else {
+    Check("period", m.period, kNot);
+  }
+  Check("duty cycle", m.dutyCycle, c.dutyCycle);
+  Check("rise time", m.riseTime, c.riseTime);
+  Check("fall time", m.fallTime, c.fallTime);
+  EXPECT_EQ(m.periods, c.periods);
+  EXPECT_EQ(m.clipped, c.clipped);
+  ASSERT_TRUE(m.minimum && m.maximum);
+  EXPECT_EQ(*m.minimum, *std::min_element(c.samples.begin(), c.samples.end()));
+  EXPECT_EQ(*m.maximum, *std::max_element(c.samples.begin(), c.samples.end()));
+}
+
+// Rate codes: 0 50 MHz, 2 12.5 MHz, 4 1 MHz, 6 50 kHz, 7 1 kHz.
+std::vector<RecordCase> Cases() {
+  // A sine of amplitude A: RMS A/sqrt(2); 10-90 % of its swing takes asin(0.8)/pi of a period.
+  const double riseShare = std::asin(0.8) / std::numbers::pi;
+  std::vector<RecordCase> cases;
+  for (const int rateCode : {0, 4, 7}) {
+    const double rate = card::SampleRateHz(rateCode);
+    const double period = 1024;  // samples: 32 whole periods in the record
+    cases.push_back({"Sine",
+                     rateCode,
+                     Record(32768, [&](auto i) { return Sine(i, 1500, period); }),
+                     {3000, 1},
+                     {0, 0.5},
+                     {1500 / std::sqrt(2.0), 0.5},
+                     {1500 / std::sqrt(2.0), 0.5},
+                     {rate / period, rate / period * 1e-5},
+                     {50, 0.1},
+                     {riseShare * period / rate, 0.005 * period / rate},
+                     {riseShare * period / rate, 0.005 * period / rate},
+                     30,  // whole periods between the first and last rising crossing
+                     false});
+  }
+  std::mt19937 noise(7);
+  std::uniform_real_distribution<double> jitter(-60, 60);  // 4 % of the amplitude
+  cases.push_back({"NoisySine",
+                   6,
+                   Record(32768, [&](auto i) { return Sine(i, 1500, 512) + jitter(noise); }),
+                   {3120, 60},
+                   {0, 2},
+                   {1060.7, 5},
+                   {1060.7, 5},
+                   {50e3 / 512, 50e3 / 512 * 1e-3},
+                   {50, 1},
+                   {riseShare * 512 / 50e3, 0.03 * 512 / 50e3},
+                   {riseShare * 512 / 50e3, 0.03 * 512 / 50e3},
+                   62,
+                   false});
+  for (const double duty : {25.0, 50.0}) {
+    // Ten periods of a square of +-1000, 400 samples each at 1 MHz, starting high: its edges
+    // jump in one sample, so 10-90 % takes 0.8 of a sample.
+    const double highShare = duty / 100;
+    cases.push_back(
+        {duty == 25 ? "Square25" : "Square50",
+         4,
+         Record(4000,
+                [&](auto i) { return std::fmod(i + 0.5, 400.0) < 400 * highShare ? 1000 : -1000; }),
+         {2000, 0},
+         {2000 * highShare - 1000, 1e-9},
+         {1000, 0.01},
+         {2000 * std::sqrt(highShare * (1 - highShare)), 1e-6},
+         {1e6 / 400, 1e-6},
+         {duty, 0.01},
+         {0.8e-6, 1e-9},
+         {0.8e-6, 1e-9},
+         8,
+         false});
+  }
+  cases.push_back({"Dc",
+                   7,
+                   Record(512, [](auto) { return 321; }),
+                   {0, 0},
+                   {321, 0},
+                   {321, 0},
+                   {0, 0},
+                   kNot,
+                   kNot,
+                   kNot,
+                   kNot,
+                   0,
+                   false});
+  // One ramp from -1000 to 1000 over 1024 samples at 50 kHz: one rising edge, no period.
+  cases.push_back({"Ramp",
+                   6,
+                   Record(1024, [](auto i) { return -1000 + 2000.0 * i / 1023; }),
+                   {2000, 0},
+                   {0, 0.6},
+                   {577.6, 1},
+                   {577.6, 1},
+                   kNot,
+                   kNot,
+                   {0.8 * 1023 / 50e3, 2 / 50e3},
+                   kNot,
+                   0,
+                   false});
+  // A sine twice the converter's range: clipped; no amplitude, so no peak-to-peak nor edges, but
+  // its crossings still give the frequency.
+  cases.push_back({"ClippedSine",
+                   7,
+                   Record(8192, [](auto i) { return Sine(i, 4000, 512); }),
+                   kNot,
+                   {0, 1},
+                   {1850, 60},
+                   {1850, 60},
+                   {1e3 / 512, 1e-4},
+                   {50, 0.2},
+                   kNot,
+                   kNot,
+                   14,
+                   true});
+  // One and a half periods: one rising crossing, so no frequency; its edges are whole.
+  cases.push_back({"FewerThanTwoPeriods",
+                   7,
+                   Record(1536, [](auto i) { return Sine(i, 1000, 1024); }),
+                   {2000, 1},
+                   {0, 220},
+                   {700, 80},
+                   {700, 80},
+                   kNot,
+                   kNot,
+                   {riseShare * 1024 / 1e3, 0.005},
+                   {riseShare * 1024 / 1e3, 0.005},
+                   0,
+                   false});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, MeasureTest, testing::ValuesIn(Cases()), [](const auto& info) {
+  return std::string(info.param.name) + "At" + std::to_string(info.param.rateCode);
+});
+
+TEST(MeasureEmptyTest, NoSamplesMeasureNothing) {
+  const ChannelMeasurements m = measurements::Measure({}, 1e3);
+  EXPECT_FALSE(m.minimum || m.maximum || m.mean || m.rms || m.frequency);
+}
+
+}  // namespace
