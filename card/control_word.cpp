@@ -31,6 +31,13 @@ std::string_view RateText(int czest) {
   return kRateTexts.at(static_cast<std::size_t>(czest));
 }
 
+std::optional<double> RateHzOfText(std::string_view text) {
+  for (std::size_t code = 0; code < kRateTexts.size(); ++code) {
+    if (kRateTexts[code] == text) return kRatesHz[code];
+  }
+  return std::nullopt;
+}
+
 std::uint32_t PostTriggerSamples(int lengthCode) {
   return kPostTriggerSamples.at(static_cast<std::size_t>(lengthCode));
 }

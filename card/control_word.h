@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,9 @@ const LengthRow& LengthTable(int dlug);
 
 // The rate text for `czest`'s position 0..7 ("50MHz" .. "1kHz").
 std::string_view RateText(int czest);
+
+// The sample rate a rate text names ("12,5MHz"); nothing for a text not in the table.
+std::optional<double> RateHzOfText(std::string_view text);
 
 // What the card does with each code: samples kept after the trigger, and samples per second.
 std::uint32_t PostTriggerSamples(int lengthCode);

@@ -62,6 +62,9 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
     if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     if (!headsSeen) {
       headsSeen = IsColumnHeads(line);
+      if (line.rfind(kRateLinePrefix, 0) == 0) {
+        record.rateText = std::string(line.substr(std::string_view(kRateLinePrefix).size()));
+      }
       continue;
     }
     const auto fields = Fields(line);

@@ -12,7 +12,11 @@ namespace results {
 
 struct SavedRecord {
   std::vector<card::SamplePair> samples;  // INP1 and INP2 of each sample line, in order
+  std::string rateText;  // from "Czestotliwosc probkowania - 1kHz"; empty when there is none
 };
+
+// The header line that names the record's sample rate, up to the rate's text.
+inline constexpr char kRateLinePrefix[] = "Czestotliwosc probkowania - ";
 
 // Why a file is not a results file: the line (counted from 1; 0 for the file itself) and what
 // is wrong there.

@@ -10,7 +10,8 @@ failures=0
 # A page's text with roff's escaped hyphens made plain.
 page_text() { sed 's/\\-/-/g' "$man_dir/$1"; }
 
-for pair in oscyloskop:oscyloskop.1 kartolok:kartolok.1 oscyloskop-setup:oscyloskop-setup.8; do
+for pair in oscyloskop:oscyloskop.1 kartolok:kartolok.1 oscyloskop-record:oscyloskop-record.1 \
+  oscyloskop-setup:oscyloskop-setup.8; do
   program=${pair%%:*}
   page=${pair#*:}
   options=$("$bin_dir/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)

@@ -41,7 +41,8 @@ check appstreamcli validate --no-net packaging/io.github.oscyloskop.Oscyloskop.m
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >build/package-files.txt
 layout_check() {
   missing=0
-  for path in /usr/bin/oscyloskop /usr/bin/kartolok /usr/sbin/oscyloskop-setup \
+  for path in /usr/bin/oscyloskop /usr/bin/kartolok /usr/bin/oscyloskop-record \
+    /usr/sbin/oscyloskop-setup \
     /usr/share/oscyloskop/tryby_pracy.txt /usr/share/oscyloskop/60-oscyloskop.rules \
     /usr/share/applications/oscyloskop.desktop \
     /usr/share/metainfo/io.github.oscyloskop.Oscyloskop.metainfo.xml \
@@ -49,6 +50,7 @@ layout_check() {
     /usr/share/icons/hicolor/48x48/apps/oscyloskop.png \
     /usr/share/icons/hicolor/128x128/apps/oscyloskop.png \
     /usr/share/man/man1/oscyloskop.1.gz /usr/share/man/man1/kartolok.1.gz \
+    /usr/share/man/man1/oscyloskop-record.1.gz \
     /usr/share/man/man8/oscyloskop-setup.8.gz /usr/share/doc/oscyloskop/README.md \
     /usr/share/doc/oscyloskop/copyright /usr/share/doc/oscyloskop/changelog.gz; do
     grep -qx "$path" build/package-files.txt || { echo "  missing: $path"; missing=1; }

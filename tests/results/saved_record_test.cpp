@@ -35,6 +35,7 @@ TEST_P(SavedRecordLocaleTest, AFileThisProgramWroteReadsBack) {
   const results::ReadRecord read = results::ReadSavedRecord(file);
   ASSERT_TRUE(read.record) << read.problem.line << ": " << read.problem.what;
   ASSERT_EQ(read.record->samples.size(), 1024u);
+  EXPECT_EQ(read.record->rateText, "12,5MHz");
   for (std::size_t i = 0; i < 1024; ++i) {
     EXPECT_EQ(read.record->samples[i], (card::SamplePair{buffers.Inp1[i], buffers.Inp2[i]}));
   }

@@ -1,0 +1,157 @@
+#include "measurements/report.h"
+
+#include <charconv>
+#include <functional>
+
+namespace measurements {
+namespace {
+
+enum class Kind { Value, Time, Frequency, Percent, Count, Flag };
+
+struct Row {
+  const char* english;
+  const char* polish;
+  Kind kind;
+  std::function<std::optional<double>(const ChannelMeasurements&)> get;
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows{
+      {"minimum", "minimum", Kind::Value, [](const auto& m) { return m.minimum; }},
+      {"maximum", "maksimum", Kind::Value, [](const auto& m) { return m.maximum; }},
+      {"peak-to-peak", "miedzyszczytowa", Kind::Value, [](const auto& m) { return m.peakToPeak; }},
+      {"mean", "srednia", Kind::Value, [](const auto& m) { return m.mean; }},
+      {"RMS", "RMS", Kind::Value, [](const auto& m) { return m.rms; }},
+      {"AC RMS", "RMS AC", Kind::Value, [](const auto& m) { return m.acRms; }},
+      {"frequency", "czestotliwosc", Kind::Frequency, [](const auto& m) { return m.frequency; }},
+      {"period", "okres", Kind::Time, [](const auto& m) { return m.period; }},
+      {"duty cycle", "wypelnienie", Kind::Percent, [](const auto& m) { return m.dutyCycle; }},
+      {"rise time", "czas narastania", Kind::Time, [](const auto& m) { return m.riseTime; }},
+      {"fall time", "czas opadania", Kind::Time, [](const auto& m) { return m.fallTime; }},
+      {"periods", "okresy", Kind::Count,
+       [](const auto& m) { return std::optional<double>(m.periods); }},
+      {"clipped", "przesterowany", Kind::Flag,
+       [](const auto& m) { return std::optional<double>(m.clipped ? 1 : 0); }},
+  };
+  return rows;
+}
+
+const char* UnitOf(Kind kind, const ValueUnit& unit) {
+  switch (kind) {
+    case Kind::Value:
+      return unit.unit;
+    case Kind::Time:
+      return "s";
+    case Kind::Frequency:
+      return "Hz";
+    case Kind::Percent:
+      return "%";
+    case Kind::Count:
+    case Kind::Flag:
+      break;
+  }
+  return "";
+}
+
+// A value in its shown unit: counts times the channel's factor for levels.
+std::optional<double> Shown(const Row& row, const ChannelMeasurements& m, const ValueUnit& unit) {
+  std::optional<double> value = row.get(m);
+  if (value && row.kind == Kind::Value) *value *= unit.perCount;
+  return value;
+}
+
+std::string Cell(const Row& row, const ChannelMeasurements& m, const ValueUnit& unit,
+                 Language language) {
+  const bool polish = language == Language::Polish;
+  if (row.kind == Kind::Flag) return m.clipped ? (polish ? "tak" : "yes") : (polish ? "nie" : "no");
+  if (row.kind == Kind::Count) return std::to_string(m.periods);
+  const char* notMeasurable = polish ? "nie do zmierzenia" : "not measurable";
+  const char* unitText = UnitOf(row.kind, unit);
+  if (polish && !unit.volts && row.kind == Kind::Value) unitText = "kodow";
+  return FormatValue(Shown(row, m, unit), unitText, notMeasurable);
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+                           double sampleRateHz, const std::array<ValueUnit, 2>& units) {
+  return {{Measure(inp1, sampleRateHz), Measure(inp2, sampleRateHz)}, units};
+}
+
+std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,
+                      Language language) {
+  std::string text;
+  for (const std::string& line : heading) text += line + "\n";
+  text += Padded("", 18) + Padded("INP1", 22) + "INP2\n";
+  for (const Row& row : Rows()) {
+    text += Padded(language == Language::Polish ? row.polish : row.english, 18);
+    text += Padded(Cell(row, report.channels[0], report.units[0], language), 22);
+    text += Cell(row, report.channels[1], report.units[1], language) + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> CsvColumns(const RecordReport& report) {
+  std::vector<std::string> columns;
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = channel == 0 ? "INP1 " : "INP2 ";
+    for (const Row& row : Rows()) {
+      const char* unit = UnitOf(row.kind, report.units[static_cast<std::size_t>(channel)]);
+      columns.push_back(name + row.english + (*unit ? std::string(" [") + unit + "]" : ""));
+    }
+  }
+  return columns;
+}
+
+std::vector<std::string> CsvValues(const RecordReport& report) {
+  std::vector<std::string> values;
+  for (std::size_t channel = 0; channel < 2; ++channel) {
+    const ChannelMeasurements& m = report.channels[channel];
+    for (const Row& row : Rows()) {
+      if (row.kind == Kind::Flag) {
+        values.emplace_back(m.clipped ? "yes" : "no");
+        continue;
+      }
+      const std::optional<double> value = Shown(row, m, report.units[channel]);
+      if (!value) {
+        values.emplace_back();
+        continue;
+      }
+      values.push_back(CsvNumber(*value));
+    }
+  }
+  return values;
+}
+
+std::string CsvNumber(double value) {
+  // Whatever the process's locale: a point before the decimals.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
+  return std::string(text, end.ptr);
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    const std::string& field = fields[i];
+    if (field.find_first_of(",\"\n\r") == std::string::npos) {
+      line += field;
+      continue;
+    }
+    line += '"';
+    for (const char c : field) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+}  // namespace measurements

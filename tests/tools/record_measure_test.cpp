@@ -1,0 +1,97 @@
+// oscyloskop-record measure: saved results files measured, a malformed one refused.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "results/results_file.h"
+#include "tests/support/temp_dir.h"
+#include "tools/record/measure_command.h"
+
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::TempDir;
+
+class RecordMeasureTest : public testing::Test {
+ protected:
+  // A file as "Zapisz wyniki" writes it: 1024 samples at 50 kHz, a sine of period 128 samples on
+  // INP1, a square of 25 % on INP2.
+  std::filesystem::path Saved(const std::string& name) {
+    acquisition::SampleBuffers buffers;
+    for (int i = 0; i < 1024; ++i) {
+      buffers.Inp1[i] =
+          static_cast<std::int32_t>(std::lround(1500 * std::sin(2 * std::numbers::pi * i / 128)));
+      buffers.Inp2[i] = i % 256 < 64 ? 1000 : -1000;
+    }
+    const auto file = dir / name;
+    results::SaveResultsFile(QString::fromStdString(file.string()), {buffers, 1023, "50kHz"},
+                             QDateTime(QDate(2026, 12, 16), QTime(8, 0)), QLocale("pl_PL"));
+    return file;
+  }
+  int Run(const std::vector<std::string>& files, bool csv) {
+    out.str("");
+    errors.str("");
+    return record_tool::Measure(files, csv, out, errors);
+  }
+
+  TempDir dir;
+  std::ostringstream out, errors;
+};
+
+TEST_F(RecordMeasureTest, ASavedFileGivesABlockWithItsRateAndMeasurements) {
+  const auto file = Saved("wyniki.txt");
+  ASSERT_EQ(Run({file.string()}, false), 0) << errors.str();
+  const std::string text = out.str();
+  EXPECT_NE(text.find("samples: 1024, sample rate: 50 kHz (50kHz)"), std::string::npos) << text;
+  EXPECT_NE(text.find("frequency         390.6 Hz              195.3 Hz"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("duty cycle        50 %                  25 %"), std::string::npos) << text;
+  EXPECT_NE(text.find("peak-to-peak      3000 counts           2000 counts"), std::string::npos);
+}
+
+TEST_F(RecordMeasureTest, CsvHasAHeaderNamingUnitsAndALinePerFile) {
+  const auto first = Saved("a.txt"), second = Saved("b,c.txt");
+  ASSERT_EQ(Run({first.string(), second.string()}, true), 0) << errors.str();
+  std::istringstream lines(out.str());
+  std::string header, a, b, extra;
+  std::getline(lines, header);
+  std::getline(lines, a);
+  std::getline(lines, b);
+  EXPECT_FALSE(std::getline(lines, extra));
+  EXPECT_EQ(header.rfind("file,samples,sample rate [Hz],INP1 minimum [counts],", 0), 0u);
+  EXPECT_NE(header.find(",INP1 frequency [Hz],INP1 period [s],INP1 duty cycle [%],"),
+            std::string::npos);
+  EXPECT_NE(header.find(",INP2 rise time [s],INP2 fall time [s],INP2 periods,INP2 clipped"),
+            std::string::npos);
+  EXPECT_EQ(a.rfind(first.string() + ",1024,50000,-1500,1500,3000,", 0), 0u) << a;
+  EXPECT_EQ(b.rfind("\"" + second.string() + "\",1024,50000,", 0), 0u) << b;  // quoted: a comma
+  EXPECT_NE(a.find(",390.625,0.00256,50,"), std::string::npos) << a;
+}
+
+TEST_F(RecordMeasureTest, AMalformedFileIsNamedWithItsLineAndTheOthersStillMeasured) {
+  const auto good = Saved("wyniki.txt");
+  const auto bad = dir.Write("zly.txt", "NR INP1 INP2\r\n0 1 2\r\n1 x 3\r\n");
+  EXPECT_EQ(Run({bad.string(), good.string()}, false), 2);
+  EXPECT_EQ(errors.str(), "oscyloskop-record: " + bad.string() +
+                              ":3: not a sample line of three integers: '1 x 3'\n");
+  EXPECT_NE(out.str().find("samples: 1024"), std::string::npos);
+}
+
+TEST_F(RecordMeasureTest, TheProgramExitsWith2ForAnUnreadableFile) {
+  const auto good = Saved("wyniki.txt");
+  const std::string command = "'" + std::string(RECORD_TOOL_PATH) + "' measure --csv '" +
+                              good.string() + "' '" + (dir / "missing.txt").string() + "' >'" +
+                              (dir / "out.csv").string() + "' 2>'" + (dir / "err.txt").string() +
+                              "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(ReadAll(dir / "err.txt"), "oscyloskop-record: " + (dir / "missing.txt").string() +
+                                          ": No such file or directory\n");
+  EXPECT_NE(ReadAll(dir / "out.csv").find(good.string() + ",1024,50000,"), std::string::npos);
+}
+
+}  // namespace
