@@ -17,57 +17,80 @@ struct Crossings {
   std::vector<double> rising, falling;  // in samples
 };
 
-// Crossings of `mid` with hysteresis: the signal must go past mid -/+ hysteresis before the
-// next crossing in the other direction counts; the crossing itself is where it passed `mid`.
-Crossings MidCrossings(std::span<const std::int32_t> x, double mid, double hysteresis) {
-  Crossings found;
-  enum class Side { Unknown, Low, High } side = Side::Unknown;
-  std::size_t lastBelowOrAt = 0, lastAboveOrAt = 0;  // latest sample on each side of mid
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double v = x[i];
-    if (v <= mid) lastBelowOrAt = i;
-    if (v >= mid) lastAboveOrAt = i;
-    if (v > mid + hysteresis && side != Side::High) {
-      if (side == Side::Low) found.rising.push_back(CrossingAt(x, lastBelowOrAt + 1, mid));
+// Crossings of the mid level with hysteresis: the signal must go past mid -/+ hysteresis before
+// the next crossing in the other direction counts; the crossing itself is where it passed mid.
+struct MidCrossingFinder {
+  // Samples are integers: v > x holds exactly when v > floor(x), v < x when v < ceil(x).
+  MidCrossingFinder(double mid, double hysteresis)
+      : mid(mid),
+        high(static_cast<std::int32_t>(std::floor(mid + hysteresis))),
+        low(static_cast<std::int32_t>(std::ceil(mid - hysteresis))),
+        atOrBelow(static_cast<std::int32_t>(std::floor(mid))),
+        atOrAbove(static_cast<std::int32_t>(std::ceil(mid))) {}
+
+  void Step(std::span<const std::int32_t> x, std::size_t i) {
+    const std::int32_t v = x[i];
+    if (v <= atOrBelow) lastAtOrBelow = i;
+    if (v >= atOrAbove) lastAtOrAbove = i;
+    if (v > high && side != Side::High) {
+      if (side == Side::Low) found.rising.push_back(CrossingAt(x, lastAtOrBelow + 1, mid));
       side = Side::High;
-    } else if (v < mid - hysteresis && side != Side::Low) {
-      if (side == Side::High) found.falling.push_back(CrossingAt(x, lastAboveOrAt + 1, mid));
+    } else if (v < low && side != Side::Low) {
+      if (side == Side::High) found.falling.push_back(CrossingAt(x, lastAtOrAbove + 1, mid));
       side = Side::Low;
     }
   }
-  return found;
-}
 
-// The mean time (in samples) from the `from` level to the `to` level over every whole edge: one
-// that starts at or before `from` and goes past `to` without falling back to `from` (a rising
-// edge when to > from, a falling one otherwise).
-std::optional<double> EdgeTime(std::span<const std::int32_t> x, double from, double to) {
-  const bool rising = to > from;
-  const auto past = [rising](double v, double level) { return rising ? v > level : v < level; };
-  double total = 0;
-  int edges = 0;
-  bool armed = false;    // the signal was at or before `from` since the last edge
-  bool started = false;  // and has since gone past `from`, at `start`
-  double start = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!past(x[i], from)) {
+  double mid;
+  std::int32_t high, low, atOrBelow, atOrAbove;
+  enum class Side { Unknown, Low, High } side = Side::Unknown;
+  std::size_t lastAtOrBelow = 0, lastAtOrAbove = 0;
+  Crossings found;
+};
+
+// The time from the `from` level to the `to` level over every whole edge: one that starts at or
+// before `from` and goes past `to` without falling back to `from` (a rising edge when to > from,
+// a falling one otherwise). Sums the edges' times in samples.
+struct EdgeTimer {
+  EdgeTimer(double from, double to)
+      : from(from),
+        to(to),
+        rising(to > from),
+        fromInt(static_cast<std::int32_t>(rising ? std::floor(from) : std::ceil(from))),
+        toInt(static_cast<std::int32_t>(rising ? std::floor(to) : std::ceil(to))) {}
+
+  bool Past(std::int32_t v, std::int32_t level) const { return rising ? v > level : v < level; }
+
+  void Step(std::span<const std::int32_t> x, std::size_t i) {
+    const std::int32_t v = x[i];
+    if (!Past(v, fromInt)) {
       armed = true;
       started = false;
-      continue;
+      return;
     }
     if (armed && !started) {
       start = CrossingAt(x, i, from);  // x[i - 1] was at or before `from`
       started = true;
     }
-    if (started && past(x[i], to)) {
+    if (started && Past(v, toInt)) {
       total += CrossingAt(x, i, to) - start;
       ++edges;
       armed = started = false;
     }
   }
-  if (edges == 0) return std::nullopt;
-  return total / edges;
-}
+  std::optional<double> Mean() const {
+    if (edges == 0) return std::nullopt;
+    return total / edges;
+  }
+
+  double from, to;
+  bool rising;
+  std::int32_t fromInt, toInt;
+  bool armed = false;    // the signal was at or before `from` since the last edge
+  bool started = false;  // and has since gone past `from`, at `start`
+  double start = 0, total = 0;
+  int edges = 0;
+};
 
 }  // namespace
 
@@ -97,8 +120,16 @@ ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sample
   if (peakToPeak < kFlatBelow || sampleRateHz <= 0) return m;
 
   const double secondsPerSample = 1.0 / sampleRateHz;
-  const double mid = (static_cast<double>(high) + low) / 2;
-  const Crossings crossings = MidCrossings(samples, mid, kHysteresis * peakToPeak);
+  // One pass for the crossings of the mid level and both kinds of edge.
+  MidCrossingFinder mid((static_cast<double>(high) + low) / 2, kHysteresis * peakToPeak);
+  EdgeTimer rise(low + 0.1 * peakToPeak, low + 0.9 * peakToPeak);
+  EdgeTimer fall(low + 0.9 * peakToPeak, low + 0.1 * peakToPeak);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    mid.Step(samples, i);
+    rise.Step(samples, i);
+    fall.Step(samples, i);
+  }
+  const Crossings& crossings = mid.found;
   if (crossings.rising.size() >= 2) {
     const double first = crossings.rising.front(), last = crossings.rising.back();
     m.periods = static_cast<int>(crossings.rising.size()) - 1;
@@ -114,14 +145,10 @@ ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sample
     }
     m.dutyCycle = 100.0 * highTime / (last - first);
   }
+  // A clipped channel's amplitude is unknown, and so are its 10 % and 90 % levels.
   if (!m.clipped) {
-    const double level10 = low + 0.1 * peakToPeak, level90 = low + 0.9 * peakToPeak;
-    if (const auto rise = EdgeTime(samples, level10, level90)) {
-      m.riseTime = *rise * secondsPerSample;
-    }
-    if (const auto fall = EdgeTime(samples, level90, level10)) {
-      m.fallTime = *fall * secondsPerSample;
-    }
+    if (const auto time = rise.Mean()) m.riseTime = *time * secondsPerSample;
+    if (const auto time = fall.Mean()) m.fallTime = *time * secondsPerSample;
   }
   return m;
 }

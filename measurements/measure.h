@@ -29,8 +29,9 @@ struct ChannelMeasurements {
 // The share of the peak-to-peak amplitude on either side of the mid level that a crossing must
 // pass, so that noise on a slow edge does not count as more crossings.
 inline constexpr double kHysteresis = 0.1;
-// A signal whose peak-to-peak is below this many counts is flat: it has no frequency.
-inline constexpr double kFlatBelow = 8;
+// A signal whose peak-to-peak is below this many counts (half a percent of the converter's
+// range, above its few counts of noise) is flat: it has no frequency, duty cycle or edges.
+inline constexpr double kFlatBelow = 20;
 
 // Measures `samples` (counts, index 0 first) taken at `sampleRateHz`. Times are interpolated
 // linearly between samples.

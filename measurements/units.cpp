@@ -17,7 +17,9 @@ std::string FormatValue(const std::optional<double>& value, const char* unit,
   if (!value) return notMeasurable;
   char text[64];
   // Counts and percentages as they are; seconds, hertz and volts with an SI prefix.
-  if (std::strcmp(unit, "counts") == 0 || std::strcmp(unit, "%") == 0 || *value == 0) {
+  const bool plain = std::strcmp(unit, "counts") == 0 || std::strcmp(unit, "kodow") == 0 ||
+                     std::strcmp(unit, "%") == 0;
+  if (plain || *value == 0) {
     std::snprintf(text, sizeof text, "%.4g %s", *value, unit);
     return text;
   }

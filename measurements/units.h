@@ -25,7 +25,8 @@ struct ValueUnit {
 // The unit for a channel (0 or 1) of a record taken with the input-range bit `inputRange`.
 ValueUnit UnitFor(const Calibration& calibration, bool inputRange, int channel);
 
-// A value with its unit in engineering form ("1.25 mV", "340 counts", "2.5 kHz"), or
+// A value with its unit in engineering form ("1.25 mV", "2.5 kHz"; counts, "kodow" and "%" with
+// no prefix: "1500 counts"), or
 // `notMeasurable` when there is none.
 std::string FormatValue(const std::optional<double>& value, const char* unit,
                         const char* notMeasurable = "not measurable");

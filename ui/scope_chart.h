@@ -22,6 +22,7 @@ namespace ui {
 // - a right drag inside the plot area pans, once it has moved the platform's drag distance,
 //   until a button is released or the pointer leaves it;
 // - a right click anywhere on the chart, moving less than that, asks for the picture menu.
+// With the cursors shown, a left press within kCursorGrab pixels of a cursor drags it instead.
 class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   Q_OBJECT
 
@@ -50,11 +51,25 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   // Back to the scales before the first zoom or pan.
   void Unzoom();
 
+  // Two time cursors (positions on the x axis, in samples) and two value cursors (on the value
+  // axis, in counts), drawn above the traces. Hidden at first; shown, the first time, at a
+  // quarter and three quarters of the visible ranges.
+  enum class Cursor { Time1, Time2, Value1, Value2 };
+  static constexpr int kCursorGrab = 4;
+  void SetCursorsShown(bool shown);
+  bool CursorsShown() const { return cursorsShown_; }
+  double CursorPosition(Cursor cursor) const;
+  void SetCursorPosition(Cursor cursor, double position);
+  // The pixel on the widget where a cursor's line runs (x for time, y for value cursors).
+  int CursorPixel(Cursor cursor) const;
+
  signals:
   // After each frame of a zoom animation has been applied (1..7, then 8 for the exact range).
   void ZoomFrameApplied(int frame);
   // A right-button click that did not move, at this point on the screen.
   void PictureMenuRequested(const QPoint& globalPosition);
+  // A cursor was dragged or placed.
+  void CursorsMoved();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -77,6 +92,8 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   Limits CurrentLimits() const;
   void PanBy(const QPoint& from, const QPoint& to);
   void EndPan() { panLast_.reset(); }
+  std::optional<Cursor> CursorAt(const QPoint& at) const;
+  void DragCursorTo(Cursor cursor, const QPoint& at);
 
   std::array<QCPGraph*, kSeriesCount> series_{};
   std::array<std::uint32_t, kSeriesCount> pointColor_{};
@@ -88,6 +105,11 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   std::optional<QPoint> panLast_;
   std::optional<QPoint> rightPress_;  // where a right click began, until it became a drag
   bool panFromPress_ = false;         // that press was inside the plot area
+  std::array<QCPItemStraightLine*, 4> cursorLines_{};
+  std::array<double, 4> cursorPositions_{};
+  bool cursorsShown_ = false;
+  bool cursorsPlaced_ = false;
+  std::optional<Cursor> draggedCursor_;
   QTimer animation_;
   Limits zoomTarget_{};
   int frame_ = 0;

@@ -8,9 +8,12 @@
 #include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "card/startup.h"
+#include "measurements/panel.h"
 #include "results/results_file.h"
+#include "ui/calibration.h"
 #include "ui/caption_fit.h"
 #include "ui/chart_picture.h"
+#include "ui/measurement_window.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -34,6 +37,10 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   FitControlsToCaptions(*this);
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
+  measurementsDue_.setSingleShot(true);
+  connect(&measurementsDue_, &QTimer::timeout, this, [this] { UpdateMeasurements(); });
+  calibrationFile_ = DefaultCalibrationFile();
+  calibration_ = LoadCalibration(calibrationFile_);
   WireEvents();
   Guarded([this] { FormCreate(); });
 }
@@ -80,6 +87,7 @@ void Tform1::WireEvents() {
   onButton(ui_->Button11, &Tform1::Button11Click);
 
   connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, this, &Tform1::ShowPictureMenu);
+  connect(ui_->Chart1, &ScopeChart::CursorsMoved, this, [this] { UpdateMeasurements(); });
 
   connect(&timer1_, &QTimer::timeout, this,
           [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
@@ -228,8 +236,105 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
             &QAction::triggered, this, [this] { Guarded([this] { ChartSaveClick(); }); });
     connect(pictureMenu_->addAction(QStringLiteral("Kopiuj wykres do schowka")),
             &QAction::triggered, this, [this] { Guarded([this] { ChartCopyClick(); }); });
+    pictureMenu_->addSeparator();
+    connect(pictureMenu_->addAction(QStringLiteral("Pomiary")), &QAction::triggered, this,
+            [this] { Guarded([this] { MeasurementsClick(); }); });
+    QAction* cursors = pictureMenu_->addAction(QStringLiteral("Kursory"));
+    cursors->setCheckable(true);
+    connect(cursors, &QAction::toggled, this,
+            [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); });
+    connect(pictureMenu_->addAction(QStringLiteral("Kalibracja...")), &QAction::triggered, this,
+            [this] { Guarded([this] { CalibrationClick(); }); });
   }
   pictureMenu_->popup(globalPosition);
+}
+
+void Tform1::SetCalibrationFile(const QString& file) {
+  calibrationFile_ = file;
+  calibration_ = LoadCalibration(file);
+  UpdateMeasurements();
+}
+
+void Tform1::MeasurementsClick() {
+  if (!measurementWindow_) {
+    measurementWindow_ = std::make_unique<MeasurementWindow>(this);
+    measurementWindow_->move(frameGeometry().topRight() + QPoint(8, 0));  // beside the window
+  }
+  measurementWindow_->show();
+  measurementWindow_->raise();
+  UpdateMeasurements();
+}
+
+void Tform1::CursorsClick(bool shown) {
+  ui_->Chart1->SetCursorsShown(shown);
+  UpdateMeasurements();
+}
+
+void Tform1::CalibrationClick() {
+  auto* dialog = new CalibrationDialog(calibration_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    Guarded([this, dialog] {
+      if (const auto entered = dialog->Entered()) {
+        calibration_ = *entered;
+        if (!SaveCalibration(calibrationFile_, calibration_)) {
+          throw card::RuntimeError("Nie mozna zapisac kalibracji w " +
+                                   calibrationFile_.toStdString());
+        }
+        UpdateMeasurements();
+      }
+    });
+  });
+  dialog->open();
+}
+
+void Tform1::RecordTaken() {
+  ScheduleMeasurements();
+}
+
+void Tform1::ScheduleMeasurements() {
+  if (!measurementWindow_ || !measurementWindow_->isVisible() || measurementsDue_.isActive()) {
+    return;
+  }
+  const qint64 age =
+      sinceMeasurements_.isValid() ? sinceMeasurements_.elapsed() : kMeasurementsRefreshMs;
+  if (age >= kMeasurementsRefreshMs) {
+    UpdateMeasurements();
+  } else {
+    measurementsDue_.start(static_cast<int>(kMeasurementsRefreshMs - age));
+  }
+}
+
+void Tform1::UpdateMeasurements() {
+  if (!measurementWindow_ || !measurementWindow_->isVisible()) return;
+  sinceMeasurements_.start();
+  if (!state_.record) {
+    measurementWindow_->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
+    return;
+  }
+  const acquisition::RecordSettings& record = *state_.record;
+  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
+  measurements::RecordFacts facts;
+  facts.capturedAt =
+      QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         record.capturedAt.time_since_epoch())
+                                         .count())
+          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+          .toStdString();
+  facts.sampleRateHz = record.sampleRateHz;
+  facts.rateText = std::string(record.rateText);
+  facts.samples = record.samples;
+  facts.inputRange = record.inputRange;
+  std::optional<measurements::CursorPositions> cursors;
+  if (ui_->Chart1->CursorsShown()) {
+    using Cursor = ScopeChart::Cursor;
+    const ScopeChart& chart = *ui_->Chart1;
+    cursors = measurements::CursorPositions{
+        {chart.CursorPosition(Cursor::Time1), chart.CursorPosition(Cursor::Time2)},
+        {chart.CursorPosition(Cursor::Value1), chart.CursorPosition(Cursor::Value2)}};
+  }
+  measurementWindow_->SetText(QString::fromStdString(measurements::PanelText(
+      {state_.Inp1.data(), samples}, {state_.Inp2.data(), samples}, facts, calibration_, cursors)));
 }
 
 void Tform1::ChartSaveClick() {
@@ -250,6 +355,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   timer2_.SwitchOff();
   timer3_.SwitchOff();
   dialogs_.CloseWindows();
+  if (measurementWindow_) measurementWindow_->close();
   event->accept();
 }
 

@@ -1,6 +1,8 @@
 // form1: the operator's window with every control, the chart, the three timers and the handlers.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "acquisition/scope_state.h"
 #include "card/ports.h"
 #include "card/startup.h"
+#include "measurements/units.h"
 #include "ui/button_keys.h"
 #include "ui/operator_dialogs.h"
 #include "ui/scroll_bar_keys.h"
@@ -24,6 +27,8 @@ class QMenu;
 
 namespace ui {
 
+class MeasurementWindow;
+
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
 
@@ -31,6 +36,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   static constexpr int kTimer1Ms = 500;
   static constexpr int kTimer2Ms = 400;
   static constexpr int kTimer3Ms = 300;
+  static constexpr int kMeasurementsRefreshMs = 100;
 
   // Loads the layout (Timer2 runs from here on), wires every event, then runs FormCreate before
   // the window is first shown. The window keeps references to ports, locator and dialogs.
@@ -42,8 +48,13 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer& Timer1() { return timer1_; }
   SwitchTimer& Timer2() { return timer2_; }
   SwitchTimer& Timer3() { return timer3_; }
-  // The chart's picture menu, once a right click asked for it.
+  // The chart's menu, once a right click asked for it.
   QMenu* PictureMenu() const { return pictureMenu_.get(); }
+  // "Pomiary", once the menu opened it.
+  MeasurementWindow* Measurements() const { return measurementWindow_.get(); }
+  // Where the calibration is kept (the operator's configuration folder unless set).
+  void SetCalibrationFile(const QString& file);
+  const measurements::Calibration& calibration() const { return calibration_; }
 
   // The handlers, named after their control and event.
   void FormCreate();
@@ -73,9 +84,13 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void Timer1Timer();
   void Timer2Timer();
   void Timer3Timer();
-  // The chart's picture menu: save it as PNG or PDF, copy it to the clipboard.
+  // The chart's menu: save it as PNG or PDF, copy it to the clipboard; the measurement window,
+  // the cursors and the calibration.
   void ChartSaveClick();
   void ChartCopyClick();
+  void MeasurementsClick();
+  void CursorsClick(bool shown);
+  void CalibrationClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +104,13 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void SwitchOn(acquisition::TimerId timer) override;
   void SwitchOff(acquisition::TimerId timer) override;
   void PumpMessages() override;
+  void RecordTaken() override;
+
+  // The measurement window's text, for the record in the buffers and the cursors.
+  void UpdateMeasurements();
+  // After a record: at once, or, when the last update is less than kMeasurementsRefreshMs old,
+  // once that time is up (the newest record then), so the window never slows the loop.
+  void ScheduleMeasurements();
 
   SwitchTimer& TimerOf(acquisition::TimerId timer);
   void ToggleBit(QCheckBox* box, std::uint32_t bit);
@@ -112,6 +134,11 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   ScrollBarKeys scrollBarKeys_;
   ButtonKeys buttonKeys_;
   std::unique_ptr<QMenu> pictureMenu_;
+  std::unique_ptr<MeasurementWindow> measurementWindow_;
+  QString calibrationFile_;
+  QTimer measurementsDue_;
+  QElapsedTimer sinceMeasurements_;
+  measurements::Calibration calibration_;
 };
 
 // Sets a label's text and fits the label to it.

@@ -74,7 +74,8 @@ TEST_F(ChartPictureTest, ARightClickThatDoesNotMoveOpensTheMenu) {
   EXPECT_TRUE(form->PictureMenu()->isVisible());
   QStringList texts;
   for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
-  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka"}));
+  EXPECT_EQ(texts.mid(0, 2),
+            (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka"}));
   form->PictureMenu()->hide();
   RightClick(ui().Chart1->Title()->outerRect().center());  // anywhere on the chart
   EXPECT_TRUE(form->PictureMenu()->isVisible());

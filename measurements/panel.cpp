@@ -1,0 +1,71 @@
+#include "measurements/panel.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace measurements {
+namespace {
+
+const char* ValueUnitText(const ValueUnit& unit) {
+  return unit.volts ? "V" : "kodow";
+}
+
+std::string Value(double counts, const ValueUnit& unit) {
+  return FormatValue(counts * unit.perCount, ValueUnitText(unit));
+}
+
+// The channel's sample under a time cursor, when the cursor lies on the record.
+std::optional<std::int32_t> SampleAt(std::span<const std::int32_t> x, double position) {
+  const double index = std::round(position);
+  if (index < 0 || index >= static_cast<double>(x.size())) return std::nullopt;
+  return x[static_cast<std::size_t>(index)];
+}
+
+std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+                       const RecordFacts& facts, const std::array<ValueUnit, 2>& units,
+                       const CursorPositions& cursors) {
+  const double secondsPerSample = facts.sampleRateHz > 0 ? 1 / facts.sampleRateHz : 0;
+  std::string text = "\nKursory\n";
+  for (int k = 0; k < 2; ++k) {
+    const double x = cursors.time[static_cast<std::size_t>(k)];
+    text += "  t" + std::to_string(k + 1) + " = " + FormatValue(x * secondsPerSample, "s", "-") +
+            "  (probka " + std::to_string(static_cast<long long>(std::llround(x))) + ")";
+    const auto a = SampleAt(inp1, x), b = SampleAt(inp2, x);
+    text += "   INP1: " + (a ? Value(*a, units[0]) : std::string("-")) +
+            "   INP2: " + (b ? Value(*b, units[1]) : std::string("-")) + "\n";
+  }
+  const double dt = std::fabs(cursors.time[1] - cursors.time[0]) * secondsPerSample;
+  text += "  dt = " + FormatValue(dt, "s", "-") + "   1/dt = " +
+          FormatValue(dt > 0 ? std::optional<double>(1 / dt) : std::nullopt, "Hz", "-") + "\n";
+  for (int k = 0; k < 2; ++k) {
+    const double y = cursors.value[static_cast<std::size_t>(k)];
+    text += "  v" + std::to_string(k + 1) + " = " + Value(y, units[0]);
+    if (units[0].volts || units[1].volts) text += " (INP1), " + Value(y, units[1]) + " (INP2)";
+    text += "\n";
+  }
+  const double dv = std::fabs(cursors.value[1] - cursors.value[0]);
+  text += "  dv = " + Value(dv, units[0]);
+  if (units[0].volts || units[1].volts) text += " (INP1), " + Value(dv, units[1]) + " (INP2)";
+  return text + "\n";
+}
+
+}  // namespace
+
+std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+                      const RecordFacts& facts, const Calibration& calibration,
+                      const std::optional<CursorPositions>& cursors) {
+  const std::array<ValueUnit, 2> units{UnitFor(calibration, facts.inputRange, 0),
+                                       UnitFor(calibration, facts.inputRange, 1)};
+  const RecordReport report = MeasureRecord(inp1, inp2, facts.sampleRateHz, units);
+  std::string text = BlockText(
+      report,
+      {"Rekord z " + facts.capturedAt,
+       "Czestotliwosc probkowania " + facts.rateText + ", " + std::to_string(facts.samples) +
+           " probek, zakres nap. wej. " + (facts.inputRange ? "wlaczony" : "wylaczony"),
+       units[0].volts ? "Wartosci w woltach (kalibracja)" : "Wartosci w kodach przetwornika", ""},
+      Language::Polish);
+  if (cursors) text += CursorText(inp1, inp2, facts, units, *cursors);
+  return text;
+}
+
+}  // namespace measurements

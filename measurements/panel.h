@@ -1,0 +1,36 @@
+// The text of the measurement window: the record's numbers and the cursors' readout.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "measurements/report.h"
+#include "measurements/units.h"
+
+namespace measurements {
+
+// What the panel shows of a record besides its samples.
+struct RecordFacts {
+  std::string capturedAt;  // as the window writes a time
+  double sampleRateHz = 0;
+  std::string rateText;
+  std::uint32_t samples = 0;
+  bool inputRange = false;
+};
+
+// The two time cursors (sample index on the chart's x axis) and the two value cursors (counts).
+struct CursorPositions {
+  std::array<double, 2> time{};
+  std::array<double, 2> value{};
+};
+
+// The measurements of both channels, in the calibration's units, under a heading with the
+// record's time and rate; then, when `cursors` are given, each cursor's position, delta t,
+// 1/delta t, delta value and both channels' values at each time cursor. In Polish.
+std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+                      const RecordFacts& facts, const Calibration& calibration,
+                      const std::optional<CursorPositions>& cursors);
+
+}  // namespace measurements

@@ -1,0 +1,199 @@
+// The chart menu's measurement window, cursors and calibration, with real mouse events on the
+// window's own simulated card.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/ui/form_fixture.h"
+#include "tests/ui/mouse.h"
+#include "ui/calibration.h"
+#include "ui/measurement_window.h"
+
+namespace {
+
+using testing_support::SendMouse;
+using Cursor = ui::ScopeChart::Cursor;
+
+class MeasurementWindowTest : public testing_support::FormTest {
+ protected:
+  void SetUp() override {
+    Open().show();
+    form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+  }
+  QAction* MenuAction(const QString& text) {
+    const QPoint at = ui().Chart1->axisRect()->rect().center();
+    SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    form->PictureMenu()->hide();
+    for (QAction* action : form->PictureMenu()->actions()) {
+      if (action->text() == text) return action;
+    }
+    ADD_FAILURE() << "no menu entry " << text.toStdString();
+    return nullptr;
+  }
+  // One record of the simulated card through START, then STOP.
+  void TakeRecord() {
+    const std::size_t before = MemoryReads();
+    RunCardClock();
+    QTest::mouseClick(ui().Button7, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(MemoryReads() >= before + 513, 5000);
+    QTest::mouseClick(ui().Button8, Qt::LeftButton);
+    StopCardClock();
+  }
+  QString Text() { return form->Measurements()->Text(); }
+  // A left drag of the chart from one point to another, with real mouse events.
+  void LeftDrag(QPoint from, QPoint to) {
+    testing_support::Drag(ui().Chart1, Qt::LeftButton, from, to);
+  }
+};
+
+TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
+  MenuAction("Pomiary");
+  QStringList texts;
+  for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
+  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka", "",
+                                "Pomiary", "Kursory", "Kalibracja..."}));
+}
+
+TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
+  MenuAction("Pomiary")->trigger();
+  ASSERT_NE(form->Measurements(), nullptr);
+  EXPECT_TRUE(form->Measurements()->isVisible());
+  EXPECT_EQ(form->Measurements()->windowTitle(), "Pomiary");
+  EXPECT_EQ(Text(), "Brak rekordu: nacisnij START.");
+
+  TakeRecord();
+  const QString first = Text();
+  EXPECT_TRUE(first.startsWith("Rekord z ")) << first.toStdString();
+  EXPECT_TRUE(first.contains("Czestotliwosc probkowania 1kHz, 512 probek")) << first.toStdString();
+  EXPECT_TRUE(first.contains("Wartosci w kodach przetwornika"));
+  EXPECT_TRUE(first.contains(QRegularExpression("czestotliwosc +[0-9.]+ Hz")))
+      << first.toStdString();
+
+  // A record taken at another rate: the window follows it, with the new rate.
+  ui().czest->setFocus();
+  QTest::keyClick(ui().czest, Qt::Key_Left);  // 50kHz
+  TakeRecord();
+  EXPECT_NE(Text(), first);
+  EXPECT_TRUE(Text().contains("Czestotliwosc probkowania 50kHz")) << Text().toStdString();
+
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(form->Measurements()->CopyButton(), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Text());
+}
+
+TEST_F(MeasurementWindowTest, CursorsAreDraggedWithTheMouseAndReadOut) {
+  TakeRecord();
+  MenuAction("Pomiary")->trigger();
+  EXPECT_FALSE(Text().contains("Kursory"));
+  MenuAction("Kursory")->trigger();
+  ui::ScopeChart& chart = *ui().Chart1;
+  chart.replot();
+  ASSERT_TRUE(chart.CursorsShown());
+  const QRect plot = chart.axisRect()->rect();
+
+  // Time cursor 1 from where it stands to sample 100, time cursor 2 to sample 300.
+  const auto dragTimeCursor = [&](Cursor cursor, double sample) {
+    const QPoint from(chart.CursorPixel(cursor), plot.center().y() + 7);
+    const QPoint to(static_cast<int>(std::lround(chart.xAxis->coordToPixel(sample))), from.y());
+    LeftDrag(from, to);
+    chart.replot();
+  };
+  dragTimeCursor(Cursor::Time1, 100);
+  dragTimeCursor(Cursor::Time2, 300);
+  const double t1 = chart.CursorPosition(Cursor::Time1), t2 = chart.CursorPosition(Cursor::Time2);
+  EXPECT_NEAR(t1, 100, 1.0);
+  EXPECT_NEAR(t2, 300, 1.0);
+  EXPECT_FALSE(chart.IsZoomed());  // a cursor's drag is no zoom
+
+  // Value cursor 1 to 1000 counts.
+  const QPoint from(plot.center().x() + 5, chart.CursorPixel(Cursor::Value1));
+  const QPoint to(from.x(), static_cast<int>(std::lround(chart.yAxis->coordToPixel(1000))));
+  LeftDrag(from, to);
+  EXPECT_NEAR(chart.CursorPosition(Cursor::Value1), 1000, 15);
+  EXPECT_FALSE(chart.IsZoomed());
+
+  const std::string text = Text().toStdString();
+  // At 1 kHz a sample lasts 1 ms: the readout's times follow from the cursors' positions.
+  char dt[64];
+  std::snprintf(dt, sizeof dt, "dt = %.4g ms", std::fabs(t2 - t1));
+  EXPECT_NE(text.find(dt), std::string::npos) << text;
+  char inverse[64];
+  std::snprintf(inverse, sizeof inverse, "1/dt = %.4g Hz", 1000 / std::fabs(t2 - t1));
+  EXPECT_NE(text.find(inverse), std::string::npos) << text;
+  const auto at = static_cast<std::size_t>(std::lround(t1));
+  EXPECT_NE(text.find("(probka " + std::to_string(at) +
+                      ")   INP1: " + std::to_string(form->state().Inp1[at]) +
+                      " kodow   INP2: " + std::to_string(form->state().Inp2[at]) + " kodow"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("v1 = "), std::string::npos);
+  EXPECT_NE(text.find("dv = "), std::string::npos);
+
+  // Outside a cursor's grab zone the left drag zooms as ever.
+  const QPoint clear(chart.CursorPixel(Cursor::Time1) + 40, chart.CursorPixel(Cursor::Value2) + 40);
+  LeftDrag(clear, clear + QPoint(60, 40));
+  EXPECT_TRUE(chart.IsZoomed());
+}
+
+TEST_F(MeasurementWindowTest, WithTheCursorsOffALeftDragOnACursorsPlaceZooms) {
+  MenuAction("Kursory")->trigger();
+  MenuAction("Kursory")->trigger();  // and off again
+  ui::ScopeChart& chart = *ui().Chart1;
+  chart.replot();
+  EXPECT_FALSE(chart.CursorsShown());
+  const QPoint on(chart.CursorPixel(Cursor::Time1), chart.axisRect()->rect().center().y());
+  LeftDrag(on, on + QPoint(60, 40));
+  EXPECT_TRUE(chart.IsZoomed());
+}
+
+TEST_F(MeasurementWindowTest, CalibrationTurnsCountsIntoVoltsAndOutlivesTheWindow) {
+  TakeRecord();  // taken with "zakres nap. wej." on: the start's control word has its bit
+  ASSERT_TRUE(form->state().record && form->state().record->inputRange);
+  MenuAction("Pomiary")->trigger();
+  MenuAction("Kalibracja...")->trigger();
+  auto* dialog = form->findChild<ui::CalibrationDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  dialog->VoltsPerCountField(1)->setText("0,005");
+  dialog->ProbeField(1)->setText("abc");
+  EXPECT_FALSE(ok->isEnabled());  // not a number
+  dialog->ProbeField(1)->setText("10");
+  ASSERT_TRUE(ok->isEnabled());
+  QTest::mouseClick(ok, Qt::LeftButton);
+
+  const std::string text = Text().toStdString();
+  EXPECT_NE(text.find("Wartosci w woltach (kalibracja)"), std::string::npos) << text;
+  // INP1 at 5 mV per count, INP2 with its 10:1 probe at 50 mV per count.
+  char peak1[64], peak2[64];
+  std::snprintf(
+      peak1, sizeof peak1, "%.4g V",
+      *std::minmax_element(form->state().Inp1.begin(), form->state().Inp1.begin() + 512).first *
+          0.005);
+  std::snprintf(
+      peak2, sizeof peak2, "%.4g V",
+      *std::minmax_element(form->state().Inp2.begin(), form->state().Inp2.begin() + 512).first *
+          0.05);
+  EXPECT_NE(text.find(std::string("minimum           ") + peak1), std::string::npos) << text;
+  EXPECT_NE(text.find(peak2), std::string::npos) << text;
+
+  // A new run reads the same calibration from the operator's file.
+  const auto stored =
+      ui::LoadCalibration(QString::fromStdString((dir / "kalibracja.ini").string()));
+  EXPECT_EQ(stored.voltsPerCount[1], 0.005);
+  EXPECT_FALSE(stored.voltsPerCount[0]);
+  EXPECT_EQ(stored.probe[1], 10);
+  EXPECT_EQ(stored.probe[0], 1);
+  form.reset();
+  Open().show();
+  form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+  EXPECT_EQ(form->calibration().voltsPerCount[1], 0.005);
+  EXPECT_EQ(form->calibration().probe[1], 10);
+}
+
+}  // namespace

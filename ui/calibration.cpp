@@ -1,0 +1,119 @@
+#include "ui/calibration.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace ui {
+namespace {
+
+constexpr const char* kRangeKeys[2] = {"zakres_wylaczony/wolty_na_kod",
+                                       "zakres_wlaczony/wolty_na_kod"};
+constexpr const char* kProbeKeys[2] = {"sonda/INP1", "sonda/INP2"};
+
+// A positive, finite number in either decimal form ("0,005" or "0.005").
+std::optional<double> Positive(const QString& text) {
+  QString plain = text.trimmed();
+  plain.replace(',', '.');
+  bool ok = false;
+  const double value = plain.toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value <= 0) return std::nullopt;
+  return value;
+}
+
+QString Shown(double value) {
+  return QString::number(value, 'g', 12);
+}
+
+}  // namespace
+
+QString DefaultCalibrationFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/oscyloskop/kalibracja.ini");
+}
+
+measurements::Calibration LoadCalibration(const QString& file) {
+  const QSettings settings(file, QSettings::IniFormat);
+  measurements::Calibration calibration;
+  for (int i = 0; i < 2; ++i) {
+    calibration.voltsPerCount[i] = Positive(settings.value(kRangeKeys[i]).toString());
+    calibration.probe[i] = Positive(settings.value(kProbeKeys[i]).toString()).value_or(1.0);
+  }
+  return calibration;
+}
+
+bool SaveCalibration(const QString& file, const measurements::Calibration& calibration) {
+  QSettings settings(file, QSettings::IniFormat);
+  for (int i = 0; i < 2; ++i) {
+    if (calibration.voltsPerCount[i]) {
+      settings.setValue(kRangeKeys[i], Shown(*calibration.voltsPerCount[i]));
+    } else {
+      settings.remove(kRangeKeys[i]);
+    }
+    settings.setValue(kProbeKeys[i], Shown(calibration.probe[i]));
+  }
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
+CalibrationDialog::CalibrationDialog(const measurements::Calibration& calibration, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Kalibracja"));
+  auto* form = new QFormLayout;
+  auto* note = new QLabel(QStringLiteral(
+      "Wolty na kod przetwornika dla kazdego zakresu wejsciowego; puste pole: wartosci w kodach.\n"
+      "Wspolczynnik sondy dla kazdego kanalu (10 dla sondy 10:1)."));
+  note->setWordWrap(true);
+  form->addRow(note);
+  const char* rangeLabels[2] = {"Wolty na kod, zakres nap. wej. wylaczony:",
+                                "Wolty na kod, zakres nap. wej. wlaczony:"};
+  for (int i = 0; i < 2; ++i) {
+    voltsPerCount_[i] = new QLineEdit(
+        calibration.voltsPerCount[i] ? Shown(*calibration.voltsPerCount[i]) : QString());
+    voltsPerCount_[i]->setObjectName(QStringLiteral("voltsPerCount%1").arg(i));
+    form->addRow(QString::fromLatin1(rangeLabels[i]), voltsPerCount_[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    probe_[i] = new QLineEdit(Shown(calibration.probe[i]));
+    probe_[i]->setObjectName(QStringLiteral("probe%1").arg(i));
+    form->addRow(QStringLiteral("Sonda INP%1:").arg(i + 1), probe_[i]);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+  setLayout(form);
+  for (QLineEdit* field : {voltsPerCount_[0], voltsPerCount_[1], probe_[0], probe_[1]}) {
+    connect(field, &QLineEdit::textChanged, this, &CalibrationDialog::CheckFields);
+  }
+  CheckFields();
+}
+
+std::optional<measurements::Calibration> CalibrationDialog::Entered() const {
+  measurements::Calibration calibration;
+  for (int i = 0; i < 2; ++i) {
+    const QString text = voltsPerCount_[i]->text().trimmed();
+    if (!text.isEmpty()) {
+      calibration.voltsPerCount[i] = Positive(text);
+      if (!calibration.voltsPerCount[i]) return std::nullopt;
+    }
+    const auto probe = Positive(probe_[i]->text());
+    if (!probe) return std::nullopt;
+    calibration.probe[i] = *probe;
+  }
+  return calibration;
+}
+
+// OK only while every field holds a positive number (or a range's field is empty).
+void CalibrationDialog::CheckFields() {
+  auto* box = findChild<QDialogButtonBox*>();
+  if (box) box->button(QDialogButtonBox::Ok)->setEnabled(Entered().has_value());
+}
+
+}  // namespace ui
