@@ -20,7 +20,8 @@
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "card/startup.h"
-#include "results/saved_record.h"
+#include "formats/record_file.h"
+#include "settings/calibration_file.h"
 #include "ui/operator_dialogs.h"
 #include "ui/tform1.h"
 #include "ui/window_look.h"
@@ -47,17 +48,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   // A record to play is read before anything starts: a file that is not one ends the program.
-  std::optional<results::SavedRecord> replay;
+  std::optional<std::vector<card::SamplePair>> replay;
   if (options.replayFile) {
-    results::ReadRecord read = results::ReadSavedRecord(*options.replayFile);
+    // Values in volts are read back with the operator's calibration (its "zakres nap. wej."
+    // off: a file does not say its range).
+    const measurements::Calibration calibration =
+        settings::LoadCalibration(settings::DefaultCalibrationFile());
+    const formats::ChannelUnits units{measurements::UnitFor(calibration, false, 0),
+                                      measurements::UnitFor(calibration, false, 1)};
+    formats::ReadRecordFile read = formats::ReadRecord(*options.replayFile, units);
     if (!read.record) {
-      const std::string where =
-          read.problem.line > 0 ? ":" + std::to_string(read.problem.line) : "";
+      const std::string where = read.problem.where.empty() ? "" : ": " + read.problem.where;
       std::fprintf(stderr, "oscyloskop: %s%s: %s\n", options.replayFile->c_str(), where.c_str(),
                    read.problem.what.c_str());
       return 2;
     }
-    replay = std::move(read.record);
+    replay.emplace();
+    for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
+      replay->push_back({read.record->inp1[i], read.record->inp2[i]});
+    }
   }
   if (options.homeFolder) {
     if (const auto why = app::EnterHomeFolder(std::getenv("HOME"))) {
@@ -77,8 +86,7 @@ int main(int argc, char** argv) {
   if (options.simulatedBase) {
     if (replay) {
       ports = std::make_unique<card::SimulatedCard>(
-          clock, *options.simulatedBase,
-          std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
+          clock, *options.simulatedBase, std::make_unique<card::PlayedInputs>(std::move(*replay)));
     } else {
       ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
     }

@@ -14,6 +14,7 @@ guest_headers() {
 }
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
+packages="$packages libzip-dev libsndfile1-dev"
 packages="$packages fonts-liberation2"
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
   packages="$packages dpkg-dev file"
@@ -22,7 +23,7 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
   packages="$packages libcap2-bin shellcheck lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
-  packages="$packages xz-utils zstd"
+  packages="$packages xz-utils zstd sigrok-cli"
   headers=$(guest_headers)
   if [ "$(echo "$headers" | wc -w)" -lt 2 ]; then
     $sudo apt-get update -q

@@ -1,66 +1,25 @@
 #include "ui/calibration.h"
 
+#include "settings/calibration_file.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <cmath>
 
 namespace ui {
 namespace {
 
-constexpr const char* kRangeKeys[2] = {"zakres_wylaczony/wolty_na_kod",
-                                       "zakres_wlaczony/wolty_na_kod"};
-constexpr const char* kProbeKeys[2] = {"sonda/INP1", "sonda/INP2"};
-
-// A positive, finite number in either decimal form ("0,005" or "0.005").
-std::optional<double> Positive(const QString& text) {
-  QString plain = text.trimmed();
-  plain.replace(',', '.');
-  bool ok = false;
-  const double value = plain.toDouble(&ok);
-  if (!ok || !std::isfinite(value) || value <= 0) return std::nullopt;
-  return value;
-}
+using settings::PositiveNumber;
 
 QString Shown(double value) {
   return QString::number(value, 'g', 12);
 }
 
 }  // namespace
-
-QString DefaultCalibrationFile() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/oscyloskop/kalibracja.ini");
-}
-
-measurements::Calibration LoadCalibration(const QString& file) {
-  const QSettings settings(file, QSettings::IniFormat);
-  measurements::Calibration calibration;
-  for (int i = 0; i < 2; ++i) {
-    calibration.voltsPerCount[i] = Positive(settings.value(kRangeKeys[i]).toString());
-    calibration.probe[i] = Positive(settings.value(kProbeKeys[i]).toString()).value_or(1.0);
-  }
-  return calibration;
-}
-
-bool SaveCalibration(const QString& file, const measurements::Calibration& calibration) {
-  QSettings settings(file, QSettings::IniFormat);
-  for (int i = 0; i < 2; ++i) {
-    if (calibration.voltsPerCount[i]) {
-      settings.setValue(kRangeKeys[i], Shown(*calibration.voltsPerCount[i]));
-    } else {
-      settings.remove(kRangeKeys[i]);
-    }
-    settings.setValue(kProbeKeys[i], Shown(calibration.probe[i]));
-  }
-  settings.sync();
-  return settings.status() == QSettings::NoError;
-}
 
 CalibrationDialog::CalibrationDialog(const measurements::Calibration& calibration, QWidget* parent)
     : QDialog(parent) {
@@ -100,10 +59,10 @@ std::optional<measurements::Calibration> CalibrationDialog::Entered() const {
   for (int i = 0; i < 2; ++i) {
     const QString text = voltsPerCount_[i]->text().trimmed();
     if (!text.isEmpty()) {
-      calibration.voltsPerCount[i] = Positive(text);
+      calibration.voltsPerCount[i] = PositiveNumber(text);
       if (!calibration.voltsPerCount[i]) return std::nullopt;
     }
-    const auto probe = Positive(probe_[i]->text());
+    const auto probe = PositiveNumber(probe_[i]->text());
     if (!probe) return std::nullopt;
     calibration.probe[i] = *probe;
   }

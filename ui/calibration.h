@@ -1,5 +1,4 @@
-// The operator's calibration: kept between runs in the operator's configuration folder, and
-// edited in a small dialog from the chart's menu.
+// The calibration dialog of the chart's menu; the calibration is kept by settings/.
 #pragma once
 
 #include <QDialog>
@@ -11,14 +10,6 @@
 class QLineEdit;
 
 namespace ui {
-
-// <configuration folder>/oscyloskop/kalibracja.ini (~/.config unless XDG_CONFIG_HOME says).
-QString DefaultCalibrationFile();
-
-// The calibration in `file`; unset (counts) where the file has nothing or nothing usable.
-measurements::Calibration LoadCalibration(const QString& file);
-// Writes it there; returns false when it could not be written.
-bool SaveCalibration(const QString& file, const measurements::Calibration& calibration);
 
 // Volts per count for each input range (empty: counts) and each channel's probe factor.
 class CalibrationDialog : public QDialog {

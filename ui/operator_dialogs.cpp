@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "card/runtime_error.h"
+#include "ui/record_export.h"
 
 namespace ui {
 
@@ -42,6 +43,14 @@ ChosenFile QtOperatorDialogs::AskPictureFileName() {
   chosen.name = QFileDialog::getSaveFileName(nullptr, kPictureDialogTitle,
                                              QDir::current().absoluteFilePath(kPictureDefaultName),
                                              kPictureFilters, &chosen.filter);
+  return chosen;
+}
+
+ChosenFile QtOperatorDialogs::AskRecordFileName() {
+  ChosenFile chosen;
+  chosen.name = QFileDialog::getSaveFileName(nullptr, kRecordDialogTitle,
+                                             QDir::current().absoluteFilePath(kRecordDefaultName),
+                                             kRecordFilters, &chosen.filter);
   return chosen;
 }
 

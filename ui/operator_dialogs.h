@@ -33,6 +33,8 @@ class OperatorDialogs {
   virtual void ShowHelp() = 0;
   // The name to save the chart's picture under, and the filter chosen.
   virtual ChosenFile AskPictureFileName() = 0;
+  // The name to save the record under, and the filter (the format) chosen.
+  virtual ChosenFile AskRecordFileName() { return {}; }
   // Closes the windows these dialogs opened (Help's own window): the main window is closing.
   virtual void CloseWindows() {}
 };
@@ -48,6 +50,7 @@ class QtOperatorDialogs final : public OperatorDialogs {
   void CloseWindows() override;
   // A standard save dialog offering PNG and PDF, at wykres.png in the current folder.
   ChosenFile AskPictureFileName() override;
+  ChosenFile AskRecordFileName() override;
 
  private:
   QString title_;

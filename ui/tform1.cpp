@@ -10,10 +10,12 @@
 #include "card/startup.h"
 #include "measurements/panel.h"
 #include "results/results_file.h"
+#include "settings/calibration_file.h"
 #include "ui/calibration.h"
 #include "ui/caption_fit.h"
 #include "ui/chart_picture.h"
 #include "ui/measurement_window.h"
+#include "ui/record_export.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -39,8 +41,8 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
   measurementsDue_.setSingleShot(true);
   connect(&measurementsDue_, &QTimer::timeout, this, [this] { UpdateMeasurements(); });
-  calibrationFile_ = DefaultCalibrationFile();
-  calibration_ = LoadCalibration(calibrationFile_);
+  calibrationFile_ = settings::DefaultCalibrationFile();
+  calibration_ = settings::LoadCalibration(calibrationFile_);
   WireEvents();
   Guarded([this] { FormCreate(); });
 }
@@ -236,6 +238,8 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
             &QAction::triggered, this, [this] { Guarded([this] { ChartSaveClick(); }); });
     connect(pictureMenu_->addAction(QStringLiteral("Kopiuj wykres do schowka")),
             &QAction::triggered, this, [this] { Guarded([this] { ChartCopyClick(); }); });
+    connect(pictureMenu_->addAction(QStringLiteral("Zapisz rekord jako...")), &QAction::triggered,
+            this, [this] { Guarded([this] { RecordSaveClick(); }); });
     pictureMenu_->addSeparator();
     connect(pictureMenu_->addAction(QStringLiteral("Pomiary")), &QAction::triggered, this,
             [this] { Guarded([this] { MeasurementsClick(); }); });
@@ -251,7 +255,7 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
 
 void Tform1::SetCalibrationFile(const QString& file) {
   calibrationFile_ = file;
-  calibration_ = LoadCalibration(file);
+  calibration_ = settings::LoadCalibration(file);
   UpdateMeasurements();
 }
 
@@ -277,7 +281,7 @@ void Tform1::CalibrationClick() {
     Guarded([this, dialog] {
       if (const auto entered = dialog->Entered()) {
         calibration_ = *entered;
-        if (!SaveCalibration(calibrationFile_, calibration_)) {
+        if (!settings::SaveCalibration(calibrationFile_, calibration_)) {
           throw card::RuntimeError("Nie mozna zapisac kalibracji w " +
                                    calibrationFile_.toStdString());
         }
@@ -341,6 +345,14 @@ void Tform1::ChartSaveClick() {
   const ChosenFile chosen = dialogs_.AskPictureFileName();
   if (!chosen.name.isEmpty())
     SaveChartPicture(*ui_->Chart1, PictureTargetOf(chosen.name, chosen.filter));
+}
+
+void Tform1::RecordSaveClick() {
+  const ChosenFile chosen = dialogs_.AskRecordFileName();
+  if (chosen.name.isEmpty()) return;
+  const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
+  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), UnitsOf(state_, calibration_),
+                          target.format);
 }
 
 void Tform1::ChartCopyClick() {

@@ -88,6 +88,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   // the cursors and the calibration.
   void ChartSaveClick();
   void ChartCopyClick();
+  void RecordSaveClick();
   void MeasurementsClick();
   void CursorsClick(bool shown);
   void CalibrationClick();

@@ -76,7 +76,7 @@ TEST_F(RecordMeasureTest, AMalformedFileIsNamedWithItsLineAndTheOthersStillMeasu
   const auto bad = dir.Write("zly.txt", "NR INP1 INP2\r\n0 1 2\r\n1 x 3\r\n");
   EXPECT_EQ(Run({bad.string(), good.string()}, false), 2);
   EXPECT_EQ(errors.str(), "oscyloskop-record: " + bad.string() +
-                              ":3: not a sample line of three integers: '1 x 3'\n");
+                              ": line 3: not a sample line of three integers: '1 x 3'\n");
   EXPECT_NE(out.str().find("samples: 1024"), std::string::npos);
 }
 
@@ -92,6 +92,45 @@ TEST_F(RecordMeasureTest, TheProgramExitsWith2ForAnUnreadableFile) {
   EXPECT_EQ(ReadAll(dir / "err.txt"), "oscyloskop-record: " + (dir / "missing.txt").string() +
                                           ": No such file or directory\n");
   EXPECT_NE(ReadAll(dir / "out.csv").find(good.string() + ",1024,50000,"), std::string::npos);
+}
+
+// convert: any readable format to the one OUT's extension names; a bad input or extension is
+// refused with exit status 2.
+TEST_F(RecordMeasureTest, ConvertWritesEachFormatAndRefusesBadInput) {
+  const auto saved = Saved("wyniki.txt");
+  const std::string tool = std::string("'") + RECORD_TOOL_PATH + "' ";
+  const auto run = [&](const std::string& arguments) {
+    const int status =
+        std::system((tool + arguments + " 2>'" + (dir / "err.txt").string() + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  for (const char* name : {"a.sr", "a.csv", "a.wav", "a.txt"}) {
+    ASSERT_EQ(run("convert '" + saved.string() + "' '" + (dir / name).string() + "'"), 0)
+        << name << ": " << ReadAll(dir / "err.txt");
+    // Measured from the converted file: the same numbers as from the saved one.
+    const auto numbers = [&](const std::filesystem::path& file) {
+      EXPECT_EQ(Run({file.string()}, true), 0) << file << errors.str();
+      const std::string line = out.str().substr(out.str().find('\n') + 1);
+      return line.substr(line.find(',') + 1);  // without the file's name
+    };
+    EXPECT_EQ(numbers(dir / name), numbers(saved)) << name;
+  }
+  ASSERT_EQ(run("convert '" + saved.string() + "' '" + (dir / "pl.csv").string() +
+                "' --csv-flavour semicolon"),
+            0);
+  EXPECT_EQ(ReadAll(dir / "pl.csv").substr(0, 36), "time [s];INP1 [counts];INP2 [counts]");
+  EXPECT_EQ(run("convert '" + saved.string() + "' '" + (dir / "a.xyz").string() + "'"), 2);
+  EXPECT_NE(ReadAll(dir / "err.txt").find("a.xyz: no format for this extension"),
+            std::string::npos);
+  const auto bad = dir.Write("bad.csv", "INP1,INP2\n1,2\n3\n");
+  EXPECT_EQ(run("convert '" + bad.string() + "' '" + (dir / "b.sr").string() + "'"), 2);
+  EXPECT_NE(ReadAll(dir / "err.txt").find("bad.csv: line 3: a channel is missing on this line"),
+            std::string::npos)
+      << ReadAll(dir / "err.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.sr"));
+  EXPECT_EQ(run("convert '" + saved.string() + "' x.sr --csv-flavour tab"), 2);
+  EXPECT_NE(ReadAll(dir / "err.txt").find("--csv-flavour takes comma or semicolon, not 'tab'"),
+            std::string::npos);
 }
 
 }  // namespace

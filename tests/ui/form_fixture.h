@@ -32,6 +32,8 @@ class RecordingDialogs : public ui::OperatorDialogs {
     ++pictureAsks;
     return {pictureName, pictureFilter};
   }
+  ui::ChosenFile recordFile;  // what the operator would choose for "Zapisz rekord jako..."
+  ui::ChosenFile AskRecordFileName() override { return recordFile; }
 };
 
 class FormTest : public testing::Test {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "formats/record_file.h"
+#include "settings/calibration_file.h"
 #include "tests/ui/form_fixture.h"
 #include "tests/ui/mouse.h"
 #include "ui/calibration.h"
@@ -56,8 +58,9 @@ TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
   MenuAction("Pomiary");
   QStringList texts;
   for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
-  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka", "",
-                                "Pomiary", "Kursory", "Kalibracja..."}));
+  EXPECT_EQ(texts,
+            (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
+                         "Zapisz rekord jako...", "", "Pomiary", "Kursory", "Kalibracja..."}));
 }
 
 TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
@@ -184,7 +187,7 @@ TEST_F(MeasurementWindowTest, CalibrationTurnsCountsIntoVoltsAndOutlivesTheWindo
 
   // A new run reads the same calibration from the operator's file.
   const auto stored =
-      ui::LoadCalibration(QString::fromStdString((dir / "kalibracja.ini").string()));
+      settings::LoadCalibration(QString::fromStdString((dir / "kalibracja.ini").string()));
   EXPECT_EQ(stored.voltsPerCount[1], 0.005);
   EXPECT_FALSE(stored.voltsPerCount[0]);
   EXPECT_EQ(stored.probe[1], 10);
@@ -194,6 +197,32 @@ TEST_F(MeasurementWindowTest, CalibrationTurnsCountsIntoVoltsAndOutlivesTheWindo
   form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
   EXPECT_EQ(form->calibration().voltsPerCount[1], 0.005);
   EXPECT_EQ(form->calibration().probe[1], 10);
+}
+
+TEST_F(MeasurementWindowTest, TheRecordIsSavedInTheFormatTheDialogChose) {
+  TakeRecord();
+  const auto& state = form->state();
+  dialogs.recordFile = {QString::fromStdString((dir / "rekord").string()), "Sesja sigrok (*.sr)"};
+  MenuAction("Zapisz rekord jako...")->trigger();
+  const formats::ReadRecordFile read = formats::ReadRecord(dir / "rekord.sr");
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->sampleRateHz, 1e3);
+  ASSERT_EQ(read.record->inp1.size(), 512u);
+  EXPECT_TRUE(std::equal(read.record->inp1.begin(), read.record->inp1.end(), state.Inp1.begin()));
+  EXPECT_TRUE(std::equal(read.record->inp2.begin(), read.record->inp2.end(), state.Inp2.begin()));
+
+  dialogs.recordFile = {QString::fromStdString((dir / "arkusz.csv").string()),
+                        "CSV, srednik i przecinek dziesietny (*.csv)"};
+  MenuAction("Zapisz rekord jako...")->trigger();
+  EXPECT_EQ(testing_support::ReadAll(dir / "arkusz.csv").substr(0, 38),
+            "time [s];INP1 [counts];INP2 [counts]\r\n");
+
+  dialogs.recordFile = {QString::fromStdString((dir / "rekord.xyz").string()), "WAV (*.wav)"};
+  MenuAction("Zapisz rekord jako...")->trigger();
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{
+                                "Nieznany format rekordu \".xyz\": zapisz jako .sr, .csv, .wav "
+                                "albo .txt"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "rekord.xyz"));
 }
 
 }  // namespace

@@ -2,11 +2,29 @@
 
 #include <optional>
 
-#include "card/control_word.h"
+#include "formats/record_file.h"
 #include "measurements/report.h"
-#include "results/saved_record.h"
 
 namespace record_tool {
+
+namespace {
+formats::ChannelUnits calibrationUnits{};
+}  // namespace
+
+formats::ChannelUnits CalibrationUnits() {
+  return calibrationUnits;
+}
+void SetCalibrationUnits(const formats::ChannelUnits& units) {
+  calibrationUnits = units;
+}
+
+void ReportUnreadable(const std::string& file, const formats::NotARecord& why,
+                      std::ostream& errors) {
+  errors << "oscyloskop-record: " << file;
+  if (!why.where.empty()) errors << ": " << why.where;
+  errors << ": " << why.what << "\n";
+}
+
 namespace {
 
 struct Measured {
@@ -17,24 +35,20 @@ struct Measured {
 };
 
 std::optional<Measured> MeasureFile(const std::string& file, std::ostream& errors) {
-  const results::ReadRecord read = results::ReadSavedRecord(file);
+  const formats::ReadRecordFile read = formats::ReadRecord(file, CalibrationUnits());
   if (!read.record) {
-    errors << "oscyloskop-record: " << file;
-    if (read.problem.line > 0) errors << ":" << read.problem.line;
-    errors << ": " << read.problem.what << "\n";
+    ReportUnreadable(file, read.problem, errors);
     return std::nullopt;
   }
-  std::vector<std::int32_t> inp1, inp2;
-  for (const card::SamplePair& pair : read.record->samples) {
-    inp1.push_back(pair.channel1);
-    inp2.push_back(pair.channel2);
-  }
   Measured measured;
-  measured.samples = inp1.size();
-  measured.rateText = read.record->rateText;
-  measured.rateHz = card::RateHzOfText(measured.rateText);
+  measured.samples = read.record->inp1.size();
+  if (read.record->sampleRateHz > 0) {
+    measured.rateHz = read.record->sampleRateHz;
+    measured.rateText = formats::RateTextOf(read.record->sampleRateHz);
+  }
   // Without a known rate, times cannot be told: the levels are still measured.
-  measured.report = measurements::MeasureRecord(inp1, inp2, measured.rateHz.value_or(0));
+  measured.report = measurements::MeasureRecord(read.record->inp1, read.record->inp2,
+                                                measured.rateHz.value_or(0));
   return measured;
 }
 
@@ -64,10 +78,9 @@ int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
       out << measurements::CsvLine(line) << "\n";
       continue;
     }
-    const std::string rate =
-        measured->rateHz
-            ? measurements::FormatValue(measured->rateHz, "Hz") + " (" + measured->rateText + ")"
-            : std::string("unknown (no \"Czestotliwosc probkowania\" line)");
+    const std::string rate = measured->rateHz ? measurements::FormatValue(measured->rateHz, "Hz") +
+                                                    " (" + measured->rateText + ")"
+                                              : std::string("unknown (the file does not say)");
     if (&file != &files.front()) out << "\n";
     out << measurements::BlockText(
         measured->report,

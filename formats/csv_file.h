@@ -1,0 +1,26 @@
+// A record as CSV: a header row naming the columns with their units, a time column in seconds
+// from the record's sample rate, then INP1 and INP2. Comma-separated with a decimal point
+// (tools, numpy, sigrok's CSV input), or semicolon-separated with a decimal comma (what a
+// spreadsheet set to Polish opens directly).
+#pragma once
+
+#include <QByteArray>
+#include <filesystem>
+#include <optional>
+
+#include "formats/record_data.h"
+
+namespace formats {
+
+enum class CsvFlavour { Comma, Semicolon };
+
+QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlavour flavour);
+
+// Either flavour (told by the header, or by the first line's separators), with or without the
+// time column and the header, a UTF-8 byte-order mark, CR LF or LF. Values in volts (a header
+// saying "[V]") are turned into counts with the calibration. The rate comes from the time
+// column when there is one.
+std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
+                                  const ChannelUnits& calibration, NotARecord& why);
+
+}  // namespace formats

@@ -1,0 +1,28 @@
+// A record as the file formats carry it: both channels in converter counts and how fast they
+// were sampled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measurements/units.h"
+
+namespace formats {
+
+struct RecordData {
+  std::vector<std::int32_t> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
+  double sampleRateHz = 0;               // 0 when a file does not say
+};
+
+// How each channel's values are written: counts, or volts with a factor per count.
+using ChannelUnits = std::array<measurements::ValueUnit, 2>;
+
+// Why a file is not a record: where (a line, a sample number, or nothing) and what is wrong.
+struct NotARecord {
+  std::string where;  // "line 12", "sample 40", or empty
+  std::string what;
+};
+
+}  // namespace formats

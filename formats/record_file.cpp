@@ -1,0 +1,118 @@
+#include "formats/record_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "acquisition/sample_buffers.h"
+#include "card/control_word.h"
+#include "formats/sigrok_session.h"
+#include "formats/wav_file.h"
+#include "results/results_file.h"
+#include "results/saved_record.h"
+
+namespace formats {
+namespace {
+
+std::string LowerExtension(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// The results file's writer, into memory.
+class MemoryOutput final : public results::OutputFile {
+ public:
+  int Open() override { return 0; }
+  int Write(const char* data, std::size_t size) override {
+    bytes.append(data, static_cast<qsizetype>(size));
+    return 0;
+  }
+  int Commit() override { return 0; }
+  QByteArray bytes;
+};
+
+QByteArray ResultsTextBytes(const RecordData& record, const QDateTime& now, const QLocale& locale) {
+  auto buffers = std::make_unique<acquisition::SampleBuffers>();
+  const std::size_t n = std::min(record.inp1.size(), buffers->Inp1.size());
+  std::copy_n(record.inp1.begin(), n, buffers->Inp1.begin());
+  std::copy_n(record.inp2.begin(), n, buffers->Inp2.begin());
+  const std::string rate = RateTextOf(record.sampleRateHz);
+  MemoryOutput output;
+  if (n > 0) {
+    results::WriteResults(output, {*buffers, static_cast<std::uint16_t>(n - 1), rate}, now, locale);
+  }
+  return output.bytes;
+}
+
+}  // namespace
+
+std::string RateTextOf(double hz) {
+  for (int code = 0; code < 8; ++code) {
+    if (card::SampleRateHz(code) == hz) return std::string(card::RateText(code));
+  }
+  return SigrokRateText(hz);
+}
+
+std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour csvFlavour) {
+  const std::string extension = LowerExtension(file);
+  if (extension == ".sr") return Format::Sigrok;
+  if (extension == ".csv") {
+    return csvFlavour == CsvFlavour::Comma ? Format::CsvComma : Format::CsvSemicolon;
+  }
+  if (extension == ".wav") return Format::Wav;
+  if (extension == ".txt") return Format::ResultsText;
+  return std::nullopt;
+}
+
+QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
+                       const QDateTime& now, const QLocale& locale) {
+  switch (format) {
+    case Format::Sigrok:
+      return SigrokSessionBytes(record, units);
+    case Format::CsvComma:
+      return CsvBytes(record, units, CsvFlavour::Comma);
+    case Format::CsvSemicolon:
+      return CsvBytes(record, units, CsvFlavour::Semicolon);
+    case Format::Wav:
+      return WavBytes(record, units);
+    case Format::ResultsText:
+      break;
+  }
+  return ResultsTextBytes(record, now, locale);  // counts, as the program saves them
+}
+
+void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
+                    Format format) {
+  results::SaveWholeFile(file, RecordBytes(record, units, format));
+}
+
+ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration) {
+  ReadRecordFile read;
+  const std::string extension = LowerExtension(file);
+  if (extension == ".sr") {
+    read.record = ReadSigrokSession(file, calibration, read.problem);
+  } else if (extension == ".csv") {
+    read.record = ReadCsv(file, calibration, read.problem);
+  } else if (extension == ".wav") {
+    read.record = ReadWav(file, calibration, read.problem);
+  } else {
+    const results::ReadRecord saved = results::ReadSavedRecord(file);
+    if (!saved.record) {
+      if (saved.problem.line > 0) read.problem.where = "line " + std::to_string(saved.problem.line);
+      read.problem.what = saved.problem.what;
+      return read;
+    }
+    RecordData record;
+    for (const card::SamplePair& pair : saved.record->samples) {
+      record.inp1.push_back(pair.channel1);
+      record.inp2.push_back(pair.channel2);
+    }
+    record.sampleRateHz = card::RateHzOfText(saved.record->rateText).value_or(0);
+    read.record = std::move(record);
+  }
+  return read;
+}
+
+}  // namespace formats

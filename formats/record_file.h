@@ -1,0 +1,43 @@
+// Records in files: the format chosen by the extension, written complete or not at all, and
+// read back from any of them.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+#include "formats/csv_file.h"
+#include "formats/record_data.h"
+
+namespace formats {
+
+enum class Format { Sigrok, CsvComma, CsvSemicolon, Wav, ResultsText };
+
+// .sr, .csv (in `csvFlavour`), .wav, .txt, any case; nothing for another extension.
+std::optional<Format> FormatOfFile(const std::filesystem::path& file,
+                                   CsvFlavour csvFlavour = CsvFlavour::Comma);
+
+// The record's bytes in `format`; the results file with `now` in `locale`'s date and time.
+QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
+                       const QDateTime& now = QDateTime::currentDateTime(),
+                       const QLocale& locale = QLocale::system());
+
+// Writes them through the results file's safe writer. Throws card::RuntimeError with its
+// messages.
+void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
+                    Format format);
+
+struct ReadRecordFile {
+  std::optional<RecordData> record;
+  NotARecord problem;
+};
+// .sr, .csv, .wav by their extension; anything else as a results file of this program.
+ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration = {});
+
+// The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
+std::string RateTextOf(double hz);
+
+}  // namespace formats

@@ -1,0 +1,146 @@
+#include "formats/wav_file.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "formats/sample_checks.h"
+
+namespace formats {
+namespace {
+
+constexpr char kCommentStart[] = "oscyloskop units:";
+
+// libsndfile's virtual I/O over a byte array: how WAV is written into memory and read back.
+struct Memory {
+  QByteArray bytes;
+  sf_count_t at = 0;
+};
+
+sf_count_t Length(void* data) {
+  return static_cast<Memory*>(data)->bytes.size();
+}
+sf_count_t Seek(sf_count_t offset, int whence, void* data) {
+  auto* m = static_cast<Memory*>(data);
+  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : m->bytes.size();
+  m->at = std::max<sf_count_t>(0, base + offset);
+  return m->at;
+}
+sf_count_t Read(void* out, sf_count_t count, void* data) {
+  auto* m = static_cast<Memory*>(data);
+  const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->bytes.size() - m->at));
+  std::memcpy(out, m->bytes.constData() + m->at, static_cast<std::size_t>(n));
+  m->at += n;
+  return n;
+}
+sf_count_t Write(const void* in, sf_count_t count, void* data) {
+  auto* m = static_cast<Memory*>(data);
+  if (m->at + count > m->bytes.size()) m->bytes.resize(static_cast<qsizetype>(m->at + count));
+  std::memcpy(m->bytes.data() + m->at, in, static_cast<std::size_t>(count));
+  m->at += count;
+  return count;
+}
+sf_count_t Tell(void* data) {
+  return static_cast<Memory*>(data)->at;
+}
+
+}  // namespace
+
+QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
+  SF_INFO info{};
+  info.samplerate =
+      static_cast<int>(std::lround(record.sampleRateHz > 0 ? record.sampleRateHz : 1));
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+  Memory memory;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+  if (file == nullptr) return {};
+  std::ostringstream comment;
+  comment.precision(17);
+  comment << kCommentStart << " INP1 " << units[0].unit << " " << units[0].perCount << " INP2 "
+          << units[1].unit << " " << units[1].perCount;
+  sf_set_string(file, SF_STR_COMMENT, comment.str().c_str());
+  std::vector<float> frames(record.inp1.size() * 2);
+  for (std::size_t i = 0; i < record.inp1.size(); ++i) {
+    frames[2 * i] = static_cast<float>(record.inp1[i] * units[0].perCount);
+    frames[2 * i + 1] = static_cast<float>(record.inp2[i] * units[1].perCount);
+  }
+  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(record.inp1.size()));
+  sf_close(file);
+  return memory.bytes;
+}
+
+std::optional<RecordData> ReadWav(const std::filesystem::path& file,
+                                  const ChannelUnits& calibration, NotARecord& why) {
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr) {
+    why.what = std::string("not a WAV file (") + sf_strerror(nullptr) + ")";
+    return std::nullopt;
+  }
+  const auto close = [&] { sf_close(sound); };
+  if (info.channels != 2) {
+    why.what =
+        "INP2 is missing: the file has " + std::to_string(info.channels) + " channel(s), not 2";
+    close();
+    return std::nullopt;
+  }
+  if (info.frames > static_cast<sf_count_t>(kMostSamples)) {
+    why = {"sample " + std::to_string(kMostSamples), "more than 32768 samples"};
+    close();
+    return std::nullopt;
+  }
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  ChannelUnits units{};
+  if (subtype == SF_FORMAT_PCM_16) {
+    // Full scale of the PCM is the converter's: 32768 to 2048 counts.
+    units[0].perCount = units[1].perCount = 16;
+  } else if (subtype == SF_FORMAT_FLOAT) {
+    const char* comment = sf_get_string(sound, SF_STR_COMMENT);
+    if (comment != nullptr &&
+        std::strncmp(comment, kCommentStart, std::strlen(kCommentStart)) == 0) {
+      std::istringstream fields(comment + std::strlen(kCommentStart));
+      std::string name, unit;
+      double perCount = 1;
+      while (fields >> name >> unit >> perCount) {
+        units[name == "INP2" ? 1 : 0] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
+      }
+    } else {
+      units = calibration;  // another program's float WAV: counts, or the operator's volts
+    }
+  } else {
+    why.what = "a WAV file of 32-bit float or 16-bit PCM samples is needed";
+    close();
+    return std::nullopt;
+  }
+  std::vector<double> frames(static_cast<std::size_t>(info.frames) * 2);
+  // PCM read as doubles arrives scaled to +-1: back to its 16-bit steps first.
+  sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, subtype == SF_FORMAT_PCM_16 ? SF_TRUE : SF_FALSE);
+  const sf_count_t read = sf_readf_double(sound, frames.data(), info.frames);
+  close();
+  RecordData record;
+  record.sampleRateHz = info.samplerate;
+  for (sf_count_t i = 0; i < read; ++i) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      double value = frames[static_cast<std::size_t>(2 * i) + c];
+      if (subtype == SF_FORMAT_PCM_16) value = std::round(value * 32768.0 / 16) * 16;
+      std::string problem;
+      const auto count = CountOf(value, units[c].perCount, problem);
+      if (!count) {
+        why = {"sample " + std::to_string(i), problem};
+        return std::nullopt;
+      }
+      (c == 0 ? record.inp1 : record.inp2).push_back(*count);
+    }
+  }
+  if (record.inp1.empty()) {
+    why.what = "no samples in the file";
+    return std::nullopt;
+  }
+  return record;
+}
+
+}  // namespace formats

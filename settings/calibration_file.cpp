@@ -1,0 +1,58 @@
+#include "settings/calibration_file.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace settings {
+namespace {
+
+constexpr const char* kRangeKeys[2] = {"zakres_wylaczony/wolty_na_kod",
+                                       "zakres_wlaczony/wolty_na_kod"};
+constexpr const char* kProbeKeys[2] = {"sonda/INP1", "sonda/INP2"};
+
+QString Shown(double value) {
+  return QString::number(value, 'g', 12);
+}
+
+}  // namespace
+
+std::optional<double> PositiveNumber(const QString& text) {
+  QString plain = text.trimmed();
+  plain.replace(',', '.');
+  bool ok = false;
+  const double value = plain.toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value <= 0) return std::nullopt;
+  return value;
+}
+
+QString DefaultCalibrationFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/oscyloskop/kalibracja.ini");
+}
+
+measurements::Calibration LoadCalibration(const QString& file) {
+  const QSettings stored(file, QSettings::IniFormat);
+  measurements::Calibration calibration;
+  for (int i = 0; i < 2; ++i) {
+    calibration.voltsPerCount[i] = PositiveNumber(stored.value(kRangeKeys[i]).toString());
+    calibration.probe[i] = PositiveNumber(stored.value(kProbeKeys[i]).toString()).value_or(1.0);
+  }
+  return calibration;
+}
+
+bool SaveCalibration(const QString& file, const measurements::Calibration& calibration) {
+  QSettings stored(file, QSettings::IniFormat);
+  for (int i = 0; i < 2; ++i) {
+    if (calibration.voltsPerCount[i]) {
+      stored.setValue(kRangeKeys[i], Shown(*calibration.voltsPerCount[i]));
+    } else {
+      stored.remove(kRangeKeys[i]);
+    }
+    stored.setValue(kProbeKeys[i], Shown(calibration.probe[i]));
+  }
+  stored.sync();
+  return stored.status() == QSettings::NoError;
+}
+
+}  // namespace settings

@@ -1,0 +1,325 @@
+// Records written in every format and read back, the refusals of each reader, and the files
+// read by the real sigrok-cli and numpy.
+#include "formats/record_file.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "acquisition/readout.h"
+#include "card/control_word.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/played_inputs.h"
+#include "card/simulated/simulated_card.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using formats::Format;
+using formats::RecordData;
+using testing_support::ReadAll;
+using testing_support::TempDir;
+
+// A sine on INP1, a square on INP2, with the converter's extremes in it.
+RecordData Record(std::size_t n, double rate) {
+  RecordData record;
+  record.sampleRateHz = rate;
+  for (std::size_t i = 0; i < n; ++i) {
+    record.inp1.push_back(static_cast<std::int32_t>(
+        std::lround(2047 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 100))));
+    record.inp2.push_back(i % 64 < 16 ? 2048 : -2047);
+  }
+  return record;
+}
+
+formats::ChannelUnits Volts() {
+  return {measurements::ValueUnit{0.005, "V", true}, measurements::ValueUnit{0.05, "V", true}};
+}
+
+std::filesystem::path Write(const TempDir& dir, const std::string& name, const QByteArray& bytes) {
+  return dir.Write(name, bytes.toStdString());
+}
+
+struct FormatCase {
+  const char* name;
+  Format format;
+  const char* file;
+};
+
+class RoundTripTest : public testing::TestWithParam<FormatCase> {};
+
+// Full-length and short records, in counts and (where the format keeps volts) in volts.
+TEST_P(RoundTripTest, ARecordReadsBackToTheSameSamplesAndRate) {
+  TempDir dir;
+  for (const std::size_t n : {std::size_t{32768}, std::size_t{3}}) {
+    const RecordData record = Record(n, card::SampleRateHz(2));  // 12,5MHz
+    for (const bool volts : {false, true}) {
+      if (volts && GetParam().format == Format::ResultsText) continue;  // always counts
+      const auto units = volts ? Volts() : formats::ChannelUnits{};
+      const auto file =
+          Write(dir, GetParam().file, formats::RecordBytes(record, units, GetParam().format));
+      const formats::ReadRecordFile read = formats::ReadRecord(file, units);
+      ASSERT_TRUE(read.record) << n << " " << volts << ": " << read.problem.where << ": "
+                               << read.problem.what;
+      EXPECT_EQ(read.record->inp1, record.inp1) << n << " " << volts;
+      EXPECT_EQ(read.record->inp2, record.inp2) << n << " " << volts;
+      EXPECT_NEAR(read.record->sampleRateHz, 12.5e6, 1e-3) << n << " " << volts;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
+                         testing::Values(FormatCase{"Sigrok", Format::Sigrok, "r.sr"},
+                                         FormatCase{"CsvComma", Format::CsvComma, "r.csv"},
+                                         FormatCase{"CsvSemicolon", Format::CsvSemicolon, "r.csv"},
+                                         FormatCase{"Wav", Format::Wav, "r.wav"},
+                                         FormatCase{"ResultsText", Format::ResultsText, "r.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CsvTest, TheTwoFlavoursLookAsToolsAndSpreadsheetsExpect) {
+  RecordData record{{-5, 7}, {2048, -2047}, 1e3};
+  EXPECT_EQ(formats::RecordBytes(record, {}, Format::CsvComma).toStdString(),
+            "time [s],INP1 [counts],INP2 [counts]\n0,-5,2048\n0.001,7,-2047\n");
+  EXPECT_EQ(formats::RecordBytes(record, Volts(), Format::CsvSemicolon).toStdString(),
+            "time [s];INP1 [V];INP2 [V]\r\n0;-0,025;102,4\r\n0,001;0,035;-102,35\r\n");
+}
+
+// What editors and other tools make of a CSV: a byte-order mark, CR LF, no time column, no
+// header.
+TEST(CsvTest, ReadsWhatOtherToolsWrite) {
+  TempDir dir;
+  const std::pair<const char*, const char*> files[] = {
+      {"bom.csv", "\xEF\xBB\xBFtime [s],INP1 [counts],INP2 [counts]\r\n0,-5,7\r\n0.5,6,8\r\n"},
+      {"notime.csv", "INP1,INP2\n-5,7\n6,8\n"},
+      {"bare.csv", "-5,7\n6,8\n"},
+      {"pl.csv", "czas;INP1;INP2\r\n0;-5;7\r\n0,5;6;8\r\n"},
+  };
+  for (const auto& [name, text] : files) {
+    const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{-5, 6})) << name;
+    EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8})) << name;
+  }
+  EXPECT_EQ(formats::ReadRecord(dir / "bom.csv").record->sampleRateHz, 2);
+}
+
+// Refused with the file's line or sample and the reason.
+struct BadCase {
+  const char* name;
+  const char* file;
+  std::string content;
+  std::string where;
+  std::string what;
+};
+
+class RefusalTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusalTest, SaysWhereAndWhy) {
+  TempDir dir;
+  const formats::ReadRecordFile read =
+      formats::ReadRecord(dir.Write(GetParam().file, GetParam().content));
+  ASSERT_FALSE(read.record);
+  EXPECT_EQ(read.problem.where, GetParam().where);
+  EXPECT_EQ(read.problem.what, GetParam().what);
+}
+
+std::string ManyLines(int n) {
+  std::string text = "INP1,INP2\n";
+  for (int i = 0; i < n; ++i) text += "1,2\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusalTest,
+    testing::Values(
+        BadCase{"CsvTooMany", "m.csv", ManyLines(32769), "line 32770", "more than 32768 samples"},
+        BadCase{"CsvNoInp2", "n.csv", "time,INP1\n0,1\n", "line 1", "no column INP2 in the header"},
+        BadCase{"CsvShortLine", "s.csv", "INP1,INP2\n1,2\n3\n", "line 3",
+                "a channel is missing on this line"},
+        BadCase{"CsvOutOfRange", "o.csv", "INP1,INP2\n1,2\n70000,2\n", "line 3",
+                "value 70000.000000 outside the samples' range"},
+        BadCase{"CsvNotANumber", "x.csv", "INP1,INP2\n1,x\n", "line 2", "not a number: 'x'"},
+        BadCase{"CsvVoltsWithoutCalibration", "v.csv", "INP1 [V],INP2 [V]\n0.5,1\n", "line 1",
+                "INP1 is in volts, and no calibration says how many per count"},
+        BadCase{"SigrokNotAZip", "z.sr", "not a zip", "",
+                "not a sigrok session (Not a zip archive)"},
+        BadCase{"WavNotAWav", "w.wav", "RIFF", "", "not a WAV file (Format not recognised.)"},
+        BadCase{"ResultsFile", "r.txt", "NR INP1 INP2\n0 1 x\n", "line 2",
+                "not a sample line of three integers: '0 1 x'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WavTest, AMonoFileHasNoInp2AndPcmIsScaledToTheConverter) {
+  TempDir dir;
+  const auto write = [&](const std::string& name, int channels, const std::vector<short>& pcm) {
+    SF_INFO info{};
+    info.samplerate = 1000;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const auto file = dir / name;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    sf_writef_short(sound, pcm.data(), static_cast<sf_count_t>(pcm.size()) / channels);
+    sf_close(sound);
+    return file;
+  };
+  const formats::ReadRecordFile mono = formats::ReadRecord(write("mono.wav", 1, {1, 2, 3}));
+  ASSERT_FALSE(mono.record);
+  EXPECT_EQ(mono.problem.what, "INP2 is missing: the file has 1 channel(s), not 2");
+  // Full scale is the converter's: 32767 is 2048 counts, -32768 is -2048... held at -2047.
+  const formats::ReadRecordFile pcm =
+      formats::ReadRecord(write("pcm.wav", 2, {16, -16, 32767, -32752, 1600, 0}));
+  ASSERT_TRUE(pcm.record) << pcm.problem.what;
+  EXPECT_EQ(pcm.record->inp1, (std::vector<std::int32_t>{1, 2048, 100}));
+  EXPECT_EQ(pcm.record->inp2, (std::vector<std::int32_t>{-1, -2047, 0}));
+  EXPECT_EQ(pcm.record->sampleRateHz, 1000);
+}
+
+// The real tools from Debian: sigrok-cli reads the session (and our comma CSV), numpy the CSV.
+class RealToolsTest : public testing::Test {
+ protected:
+  static std::string Run(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    status = pipe != nullptr ? ::pclose(pipe) : -1;
+    return output;
+  }
+  void SetUp() override {
+    int status = 0;
+    Run("command -v sigrok-cli", status);
+    if (status != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  }
+  TempDir dir;
+};
+
+TEST_F(RealToolsTest, SigrokCliShowsTwoAnalogChannelsWithTheRateAndCount) {
+  const RecordData record = Record(32768, 1e6);
+  const auto file = Write(dir, "rec.sr", formats::RecordBytes(record, {}, Format::Sigrok));
+  int status = 0;
+  const std::string shown = Run("sigrok-cli -i '" + file.string() + "' --show", status);
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_NE(shown.find("Samplerate: 1000000\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("- INP1: analog\n- INP2: analog\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Analog sample count: 32768\n"), std::string::npos) << shown;
+}
+
+TEST_F(RealToolsTest, SigrokCliGivesTheRecordsValues) {
+  const RecordData record = Record(300, 1e3);
+  const auto file = Write(dir, "rec.sr", formats::RecordBytes(record, {}, Format::Sigrok));
+  int status = 0;
+  const std::string csv = Run("sigrok-cli -i '" + file.string() + "' -O csv", status);
+  ASSERT_EQ(status, 0) << csv;
+  // Lines "a,b" after the comments and the header: one per sample, both channels.
+  std::vector<std::pair<double, double>> values;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    double a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf", &a, &b) == 2) values.emplace_back(a, b);
+  }
+  ASSERT_EQ(values.size(), record.inp1.size()) << csv.substr(0, 400);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i].first, record.inp1[i]) << i;
+    EXPECT_EQ(values[i].second, record.inp2[i]) << i;
+  }
+}
+
+TEST_F(RealToolsTest, SigrokCliReadsOurCommaCsvWithItsRate) {
+  const RecordData record = Record(500, 50e3);
+  const auto file = Write(dir, "rec.csv", formats::RecordBytes(record, {}, Format::CsvComma));
+  int status = 0;
+  const std::string shown =
+      Run("sigrok-cli -i '" + file.string() + "' -I csv:column_formats=t,2a --show", status);
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_NE(shown.find("Samplerate: 50000\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Analog sample count: 500\n"), std::string::npos) << shown;
+  const std::string csv =
+      Run("sigrok-cli -i '" + file.string() + "' -I csv:column_formats=t,2a -O csv", status);
+  std::size_t matched = 0;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    double a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf", &a, &b) == 2 && matched < record.inp1.size()) {
+      EXPECT_EQ(a, record.inp1[matched]) << matched;
+      EXPECT_EQ(b, record.inp2[matched]) << matched;
+      ++matched;
+    }
+  }
+  EXPECT_EQ(matched, record.inp1.size()) << csv.substr(0, 400);
+}
+
+TEST_F(RealToolsTest, NumpyReadsTheCsvAndTheWavToTheSameValues) {
+  int status = 0;
+  Run("/usr/bin/python3 -c 'import numpy'", status);
+  if (status != 0) GTEST_SKIP() << "numpy is not installed";
+  const RecordData record = Record(1000, 1e3);
+  Write(dir, "rec.csv", formats::RecordBytes(record, {}, Format::CsvComma));
+  Write(dir, "rec.wav", formats::RecordBytes(record, {}, Format::Wav));
+  std::string expected1, expected2;
+  for (std::size_t i = 0; i < record.inp1.size(); ++i) {
+    expected1 += std::to_string(record.inp1[i]) + ",";
+    expected2 += std::to_string(record.inp2[i]) + ",";
+  }
+  dir.Write("check.py",
+            "import numpy, struct\n"
+            "csv = numpy.loadtxt('rec.csv', delimiter=',', skiprows=1)\n"
+            "raw = open('rec.wav', 'rb').read()\n"
+            "at = raw.index(b'data') + 8\n"
+            "n = struct.unpack('<I', raw[at - 4:at])[0] // 4\n"
+            "wav = numpy.frombuffer(raw[at:at + 4 * n], dtype='<f4').reshape(-1, 2)\n"
+            "inp1 = numpy.array([" +
+                expected1 +
+                "])\n"
+                "inp2 = numpy.array([" +
+                expected2 +
+                "])\n"
+                "assert (csv[:, 1] == inp1).all() and (csv[:, 2] == inp2).all()\n"
+                "assert (wav[:, 0] == inp1).all() and (wav[:, 1] == inp2).all()\n"
+                "assert abs(csv[1, 0] - 0.001) < 1e-12\n"
+                "print('same')\n");
+  const std::string out =
+      Run("cd '" + dir.path().string() + "' && /usr/bin/python3 check.py", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "same\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Record -> each format -> the replay's reader -> the simulated card -> the readout: the same
+// samples, for a full-length record and a short one.
+TEST(ReplayFromFormatsTest, EachFormatPlaysBackTheSameSamples) {
+  TempDir dir;
+  for (const std::uint16_t lastIndex : {std::uint16_t{511}, std::uint16_t{32767}}) {
+    const RecordData record = Record(lastIndex + 1u, 1e3);
+    for (const auto& [format, name] :
+         {std::pair{Format::Sigrok, "p.sr"}, std::pair{Format::CsvComma, "p.csv"},
+          std::pair{Format::CsvSemicolon, "q.csv"}, std::pair{Format::Wav, "p.wav"},
+          std::pair{Format::ResultsText, "p.txt"}}) {
+      const auto file = Write(dir, name, formats::RecordBytes(record, {}, format));
+      const formats::ReadRecordFile read = formats::ReadRecord(file);
+      ASSERT_TRUE(read.record) << name;
+      std::vector<card::SamplePair> samples;
+      for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
+        samples.push_back({read.record->inp1[i], read.record->inp2[i]});
+      }
+      card::ManualClock clock;
+      card::SimulatedCard card(clock, 0x300, std::make_unique<card::PlayedInputs>(samples));
+      // Free run at 1 kHz of the length that reads lastIndex + 1 samples.
+      card::IssueCommand(card, 0x300, card::StartKonfig(127, 7, lastIndex == 511 ? 1 : 3),
+                         card::CmdStartRun);
+      clock.Advance(std::chrono::seconds(60));
+      auto buffers = std::make_unique<acquisition::SampleBuffers>();
+      acquisition::ReadSampleMemory(card, 0x300, *buffers, lastIndex);
+      for (std::size_t i = 0; i <= lastIndex; ++i) {
+        ASSERT_EQ(buffers->Inp1[i], record.inp1[i]) << name << " " << i;
+        ASSERT_EQ(buffers->Inp2[i], record.inp2[i]) << name << " " << i;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "tools/record/convert_command.h"
+
+#include <QString>
+
+#include "card/runtime_error.h"
+#include "formats/record_file.h"
+#include "tools/record/measure_command.h"
+
+namespace record_tool {
+
+int Convert(const std::string& in, const std::string& out, formats::CsvFlavour flavour,
+            std::ostream& errors) {
+  const auto format = formats::FormatOfFile(out, flavour);
+  if (!format) {
+    errors << "oscyloskop-record: " << out
+           << ": no format for this extension (give .sr, .csv, .wav or .txt)\n";
+    return 2;
+  }
+  const formats::ReadRecordFile read = formats::ReadRecord(in, CalibrationUnits());
+  if (!read.record) {
+    ReportUnreadable(in, read.problem, errors);
+    return 2;
+  }
+  try {
+    // Counts in, counts out: a file does not say which input range it was taken with.
+    formats::SaveRecordFile(QString::fromStdString(out), *read.record, {}, *format);
+  } catch (const card::RuntimeError& error) {
+    errors << "oscyloskop-record: " << out << ": " << error.what() << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace record_tool
