@@ -54,6 +54,15 @@ ChosenFile QtOperatorDialogs::AskRecordFileName() {
   return chosen;
 }
 
+ChosenFile QtOperatorDialogs::AskLoggingFileName() {
+  ChosenFile chosen;
+  chosen.name = QFileDialog::getSaveFileName(
+      nullptr, QStringLiteral("Zapisuj kazdy rekord: folder i format"),
+      QDir::current().absoluteFilePath(kRecordDefaultName), kRecordFilters, &chosen.filter,
+      QFileDialog::DontConfirmOverwrite);
+  return chosen;
+}
+
 void QtOperatorDialogs::CloseWindows() {
   helpViewer_.CloseOwnWindow();
 }

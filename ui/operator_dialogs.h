@@ -35,6 +35,8 @@ class OperatorDialogs {
   virtual ChosenFile AskPictureFileName() = 0;
   // The name to save the record under, and the filter (the format) chosen.
   virtual ChosenFile AskRecordFileName() { return {}; }
+  // Where and how to keep every record: a first file's name in the folder, and the format.
+  virtual ChosenFile AskLoggingFileName() { return {}; }
   // Closes the windows these dialogs opened (Help's own window): the main window is closing.
   virtual void CloseWindows() {}
 };
@@ -51,6 +53,7 @@ class QtOperatorDialogs final : public OperatorDialogs {
   // A standard save dialog offering PNG and PDF, at wykres.png in the current folder.
   ChosenFile AskPictureFileName() override;
   ChosenFile AskRecordFileName() override;
+  ChosenFile AskLoggingFileName() override;
 
  private:
   QString title_;

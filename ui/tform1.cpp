@@ -14,6 +14,7 @@
 #include "ui/calibration.h"
 #include "ui/caption_fit.h"
 #include "ui/chart_picture.h"
+#include "ui/logging_window.h"
 #include "ui/measurement_window.h"
 #include "ui/record_export.h"
 #include "ui/window_look.h"
@@ -39,6 +40,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   FitControlsToCaptions(*this);
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
+  connect(&loggingShown_, &QTimer::timeout, this, [this] { ShowLogging(); });
   measurementsDue_.setSingleShot(true);
   connect(&measurementsDue_, &QTimer::timeout, this, [this] { UpdateMeasurements(); });
   calibrationFile_ = settings::DefaultCalibrationFile();
@@ -240,6 +242,10 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
             &QAction::triggered, this, [this] { Guarded([this] { ChartCopyClick(); }); });
     connect(pictureMenu_->addAction(QStringLiteral("Zapisz rekord jako...")), &QAction::triggered,
             this, [this] { Guarded([this] { RecordSaveClick(); }); });
+    loggingAction_ = pictureMenu_->addAction(QStringLiteral("Zapisuj kazdy rekord..."));
+    loggingAction_->setCheckable(true);
+    connect(loggingAction_, &QAction::triggered, this,
+            [this](bool on) { Guarded([this, on] { LoggingClick(on); }); });
     pictureMenu_->addSeparator();
     connect(pictureMenu_->addAction(QStringLiteral("Pomiary")), &QAction::triggered, this,
             [this] { Guarded([this] { MeasurementsClick(); }); });
@@ -294,6 +300,10 @@ void Tform1::CalibrationClick() {
 
 void Tform1::RecordTaken() {
   ScheduleMeasurements();
+  if (recordLog_ && state_.record) {
+    recordLog_->Keep({RecordOnChart(state_), *state_.record});
+    if (recordLog_->Failure()) ShowLogging();
+  }
 }
 
 void Tform1::ScheduleMeasurements() {
@@ -355,6 +365,57 @@ void Tform1::RecordSaveClick() {
                           target.format);
 }
 
+void Tform1::LoggingClick(bool on) {
+  if (!on) {
+    StopLogging(std::nullopt);
+    return;
+  }
+  loggingAction_->setChecked(false);  // until the folder is open
+  const ChosenFile chosen = dialogs_.AskLoggingFileName();
+  if (chosen.name.isEmpty()) return;
+  const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
+  const std::filesystem::path folder =
+      std::filesystem::path(target.fileName.toStdString()).parent_path();
+  capture::LogSettings settings{folder, target.format, folder / "pomiary.csv",
+                                UnitsOf(state_, calibration_)};
+  recordLog_ = std::make_unique<capture::RecordLog>(settings);  // throws why it cannot
+  loggingFolder_ = QString::fromStdString(folder.string());
+  loggingAction_->setChecked(true);
+  if (!loggingWindow_) {
+    loggingWindow_ = std::make_unique<LoggingWindow>(this);
+    connect(loggingWindow_.get(), &LoggingWindow::StopRequested, this,
+            [this] { StopLogging(std::nullopt); });
+  }
+  loggingWindow_->show();
+  ShowLogging();
+  loggingShown_.start(250);
+}
+
+// The counts in the logging window; a write error ends the logging and says why.
+void Tform1::ShowLogging() {
+  if (!recordLog_) return;
+  if (const auto failure = recordLog_->Failure()) {
+    StopLogging(failure);
+    return;
+  }
+  if (loggingWindow_) {
+    loggingWindow_->ShowCounts(loggingFolder_, recordLog_->Written(), recordLog_->Dropped());
+  }
+}
+
+void Tform1::StopLogging(const std::optional<std::string>& why) {
+  loggingShown_.stop();
+  if (loggingAction_) loggingAction_->setChecked(false);
+  if (!recordLog_) return;
+  recordLog_->Drain();
+  if (loggingWindow_) {
+    loggingWindow_->ShowCounts(loggingFolder_, recordLog_->Written(), recordLog_->Dropped());
+    loggingWindow_->close();
+  }
+  recordLog_.reset();
+  if (why) dialogs_.ShowError("Zapis rekordow zatrzymany: " + *why);
+}
+
 void Tform1::ChartCopyClick() {
   CopyChartPicture(*ui_->Chart1);
 }
@@ -368,6 +429,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   timer3_.SwitchOff();
   dialogs_.CloseWindows();
   if (measurementWindow_) measurementWindow_->close();
+  StopLogging(std::nullopt);  // what is queued is written first
   event->accept();
 }
 

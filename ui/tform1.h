@@ -10,6 +10,7 @@
 #include "acquisition/acquisition_cycle.h"
 #include "acquisition/acquisition_view.h"
 #include "acquisition/scope_state.h"
+#include "capture/record_log.h"
 #include "card/ports.h"
 #include "card/startup.h"
 #include "measurements/units.h"
@@ -27,6 +28,7 @@ class QMenu;
 
 namespace ui {
 
+class LoggingWindow;
 class MeasurementWindow;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
@@ -89,6 +91,10 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void ChartSaveClick();
   void ChartCopyClick();
   void RecordSaveClick();
+  // "Zapisuj kazdy rekord...": on, every record the loop takes is kept in the chosen folder
+  // (numbered files and pomiary.csv), until switched off or a write fails.
+  void LoggingClick(bool on);
+  LoggingWindow* Logging() const { return loggingWindow_.get(); }
   void MeasurementsClick();
   void CursorsClick(bool shown);
   void CalibrationClick();
@@ -137,6 +143,13 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   std::unique_ptr<QMenu> pictureMenu_;
   std::unique_ptr<MeasurementWindow> measurementWindow_;
   QString calibrationFile_;
+  void StopLogging(const std::optional<std::string>& why);
+  void ShowLogging();
+  QAction* loggingAction_ = nullptr;
+  std::unique_ptr<capture::RecordLog> recordLog_;
+  std::unique_ptr<LoggingWindow> loggingWindow_;
+  QString loggingFolder_;
+  QTimer loggingShown_;
   QTimer measurementsDue_;
   QElapsedTimer sinceMeasurements_;
   measurements::Calibration calibration_;

@@ -11,10 +11,11 @@ failures=0
 page_text() { sed 's/\\-/-/g' "$man_dir/$1"; }
 
 for pair in oscyloskop:oscyloskop.1 kartolok:kartolok.1 oscyloskop-record:oscyloskop-record.1 \
+  oscyloskop-capture:oscyloskop-capture.1 \
   oscyloskop-setup:oscyloskop-setup.8; do
   program=${pair%%:*}
   page=${pair#*:}
-  options=$("$bin_dir/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+  options=$("$bin_dir/$program" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
   [ -n "$options" ] || { echo "FAIL: $program --help names no option"; failures=$((failures + 1)); }
   for option in $options; do
     if page_text "$page" | grep -q -- "$option\\b"; then

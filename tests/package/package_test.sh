@@ -42,6 +42,7 @@ dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >build/package-files.tx
 layout_check() {
   missing=0
   for path in /usr/bin/oscyloskop /usr/bin/kartolok /usr/bin/oscyloskop-record \
+    /usr/bin/oscyloskop-capture /usr/share/man/man1/oscyloskop-capture.1.gz \
     /usr/sbin/oscyloskop-setup \
     /usr/share/oscyloskop/tryby_pracy.txt /usr/share/oscyloskop/60-oscyloskop.rules \
     /usr/share/applications/oscyloskop.desktop \

@@ -34,6 +34,8 @@ class RecordingDialogs : public ui::OperatorDialogs {
   }
   ui::ChosenFile recordFile;  // what the operator would choose for "Zapisz rekord jako..."
   ui::ChosenFile AskRecordFileName() override { return recordFile; }
+  ui::ChosenFile loggingFile;  // ... and for "Zapisuj kazdy rekord..."
+  ui::ChosenFile AskLoggingFileName() override { return loggingFile; }
 };
 
 class FormTest : public testing::Test {

@@ -14,6 +14,7 @@
 #include "tests/ui/form_fixture.h"
 #include "tests/ui/mouse.h"
 #include "ui/calibration.h"
+#include "ui/logging_window.h"
 #include "ui/measurement_window.h"
 
 namespace {
@@ -58,9 +59,9 @@ TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
   MenuAction("Pomiary");
   QStringList texts;
   for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
-  EXPECT_EQ(texts,
-            (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
-                         "Zapisz rekord jako...", "", "Pomiary", "Kursory", "Kalibracja..."}));
+  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
+                                "Zapisz rekord jako...", "Zapisuj kazdy rekord...", "", "Pomiary",
+                                "Kursory", "Kalibracja..."}));
 }
 
 TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
@@ -223,6 +224,46 @@ TEST_F(MeasurementWindowTest, TheRecordIsSavedInTheFormatTheDialogChose) {
                                 "Nieznany format rekordu \".xyz\": zapisz jako .sr, .csv, .wav "
                                 "albo .txt"});
   EXPECT_FALSE(std::filesystem::exists(dir / "rekord.xyz"));
+}
+
+// Every record kept from the window: switched on and off from the menu with real clicks, the
+// logging window counting; a write error switches it off and says why.
+TEST_F(MeasurementWindowTest, EveryRecordIsKeptWhileLoggingIsOn) {
+  const auto folder = dir / "zapis";
+  std::filesystem::create_directory(folder);
+  dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()),
+                         "CSV, przecinek i kropka dziesietna (*.csv)"};
+  MenuAction("Zapisuj kazdy rekord...")->trigger();
+  ASSERT_NE(form->Logging(), nullptr);
+  EXPECT_TRUE(form->Logging()->isVisible());
+  EXPECT_TRUE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  TakeRecord();
+  TakeRecord();
+  QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(folder / "rekord-000002.csv"), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(form->Logging()->Text().contains("Zapisane rekordy: 2"), 3000);
+  const formats::ReadRecordFile first = formats::ReadRecord(folder / "rekord-000001.csv");
+  ASSERT_TRUE(first.record) << first.problem.what;
+  EXPECT_EQ(first.record->inp1.size(), 512u);
+  EXPECT_EQ(first.record->sampleRateHz, 1e3);
+  const std::string log = testing_support::ReadAll(folder / "pomiary.csv");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;  // header and two records
+
+  // Off with the logging window's button: the next record is not kept.
+  QTest::mouseClick(form->Logging()->StopButton(), Qt::LeftButton);
+  EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  TakeRecord();
+  EXPECT_FALSE(std::filesystem::exists(folder / "rekord-000003.csv"));
+
+  // On again (numbered on after the two files there, none overwritten); the folder goes away:
+  // the next record fails, logging stops and says why.
+  MenuAction("Zapisuj kazdy rekord...")->trigger();
+  ASSERT_TRUE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  std::filesystem::remove_all(folder);
+  TakeRecord();
+  QTRY_VERIFY_WITH_TIMEOUT(!dialogs.errors.empty(), 3000);
+  EXPECT_EQ(dialogs.errors.front().rfind("Zapis rekordow zatrzymany: rekord-000003.csv: ", 0), 0u)
+      << dialogs.errors.front();
+  EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
 }
 
 }  // namespace

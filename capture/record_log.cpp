@@ -1,0 +1,180 @@
+#include "capture/record_log.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "card/runtime_error.h"
+#include "measurements/report.h"
+
+namespace capture {
+namespace {
+
+const char* Extension(formats::Format format) {
+  switch (format) {
+    case formats::Format::Sigrok:
+      return ".sr";
+    case formats::Format::CsvComma:
+    case formats::Format::CsvSemicolon:
+      return ".csv";
+    case formats::Format::Wav:
+      return ".wav";
+    case formats::Format::ResultsText:
+      break;
+  }
+  return ".txt";
+}
+
+measurements::RecordReport Report(const KeptRecord& record, const formats::ChannelUnits& units) {
+  return measurements::MeasureRecord(record.data.inp1, record.data.inp2,
+                                     record.settings.sampleRateHz, units);
+}
+
+}  // namespace
+
+std::string IsoTime(std::chrono::system_clock::time_point time) {
+  const auto since = time.time_since_epoch();
+  const std::time_t seconds =
+      static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char day[32], offset[8];
+  std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(offset, sizeof offset, "%z", &local);  // +0100
+  char text[64];
+  std::snprintf(text, sizeof text, "%s.%03d%.3s:%s", day, static_cast<int>(millis), offset,
+                offset + 3);
+  return text;
+}
+
+std::string MeasurementsHeader(const formats::ChannelUnits& units) {
+  std::vector<std::string> columns{"record", "time"};
+  measurements::RecordReport empty;
+  empty.units = units;
+  for (auto& column : measurements::CsvColumns(empty)) columns.push_back(column);
+  return measurements::CsvLine(columns);
+}
+
+std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
+                             const formats::ChannelUnits& units) {
+  std::vector<std::string> fields{std::to_string(number), IsoTime(record.settings.capturedAt)};
+  for (auto& value : measurements::CsvValues(Report(record, units))) fields.push_back(value);
+  return measurements::CsvLine(fields);
+}
+
+RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(settings_.folder, error) ||
+      ::access(settings_.folder.c_str(), W_OK) != 0) {
+    throw card::RuntimeError("cannot write records in " + settings_.folder.string() + ": " +
+                             std::strerror(error   ? error.value()
+                                           : errno ? errno
+                                                   : ENOTDIR));
+  }
+  if (settings_.measurements) {
+    const bool fresh = !std::filesystem::exists(*settings_.measurements, error) ||
+                       std::filesystem::file_size(*settings_.measurements, error) == 0;
+    measurements_.reset(std::fopen(settings_.measurements->c_str(), "a"));
+    if (!measurements_) {
+      throw card::RuntimeError("cannot write " + settings_.measurements->string() + ": " +
+                               std::strerror(errno));
+    }
+    if (fresh) {
+      std::fprintf(measurements_.get(), "%s\n", MeasurementsHeader(settings_.units).c_str());
+      std::fflush(measurements_.get());
+    }
+  }
+  // Numbered on after the records a run before left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(settings_.folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::size_t number = 0;
+    if (name.size() >= 13 && name.rfind("rekord-", 0) == 0 &&
+        std::sscanf(name.c_str() + 7, "%6zu", &number) == 1) {
+      firstNumber_ = std::max(firstNumber_, number + 1);
+    }
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+RecordLog::~RecordLog() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+std::filesystem::path RecordLog::FileOf(std::size_t number) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "rekord-%06zu%s", number, Extension(settings_.format));
+  return settings_.folder / name;
+}
+
+bool RecordLog::Keep(KeptRecord record) {
+  const std::size_t number = firstNumber_ + taken_++;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_ || queue_.size() >= settings_.queueLength) {
+      ++dropped_;
+      return false;
+    }
+    queue_.emplace_back(number, std::move(record));
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void RecordLog::Drain() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_.has_value(); });
+}
+
+std::optional<std::string> RecordLog::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void RecordLog::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) return;  // closing, all written
+    auto [number, record] = std::move(queue_.front());
+    queue_.pop_front();
+    if (failure_) continue;  // nothing more is written after a failure
+    busy_ = true;
+    lock.unlock();
+    std::optional<std::string> failed;
+    try {
+      Write(number, record);
+      ++written_;
+    } catch (const std::exception& error) {
+      failed = FileOf(number).filename().string() + ": " + error.what();
+    }
+    lock.lock();
+    busy_ = false;
+    if (failed && !failure_) failure_ = failed;
+    changed_.notify_all();
+  }
+}
+
+void RecordLog::Write(std::size_t number, const KeptRecord& record) {
+  formats::SaveRecordFile(QString::fromStdString(FileOf(number).string()), record.data,
+                          settings_.units, settings_.format);
+  if (measurements_) {
+    const std::string line = MeasurementsLine(number, record, settings_.units) + "\n";
+    if (std::fputs(line.c_str(), measurements_.get()) == EOF ||
+        std::fflush(measurements_.get()) != 0) {
+      throw card::RuntimeError(settings_.measurements->filename().string() + ": " +
+                               std::strerror(errno));
+    }
+  }
+}
+
+}  // namespace capture

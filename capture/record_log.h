@@ -1,0 +1,86 @@
+// Every record kept on disk, written by a thread of its own so that writing never holds up the
+// card: a bounded queue, numbered files written complete or not at all, a CSV line of
+// measurements per record, and a count of the records dropped when the disk falls behind.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "acquisition/record_settings.h"
+#include "formats/record_file.h"
+
+namespace capture {
+
+struct LogSettings {
+  std::filesystem::path folder;
+  formats::Format format = formats::Format::Sigrok;
+  std::optional<std::filesystem::path> measurements;  // the CSV log, when asked for
+  formats::ChannelUnits units{};                      // counts unless calibrated
+  std::size_t queueLength = 16;                       // records waiting at most
+};
+
+// A record to keep: its samples and how it was taken.
+struct KeptRecord {
+  formats::RecordData data;
+  acquisition::RecordSettings settings;
+};
+
+class RecordLog {
+ public:
+  // Checks that the folder can be written and opens the measurements log (its header row when
+  // new); throws card::RuntimeError with the reason when either fails.
+  explicit RecordLog(LogSettings settings);
+  // Writes what is queued, then ends the thread.
+  ~RecordLog();
+  RecordLog(const RecordLog&) = delete;
+  RecordLog& operator=(const RecordLog&) = delete;
+
+  // Queues the next record, numbered on from the highest rekord-NNNNNN already in the folder
+  // (from 1 in a new one), so that nothing there is overwritten; false (and counted as
+  // dropped) when the queue is full or writing has failed.
+  bool Keep(KeptRecord record);
+  // Waits until every queued record is written or writing has failed.
+  void Drain();
+
+  // Records handed to Keep, written, and dropped, since the log opened.
+  std::size_t Taken() const { return taken_.load(); }
+  std::size_t Written() const { return written_.load(); }
+  std::size_t Dropped() const { return dropped_.load(); }
+  // The first write error ("rekord-000007.sr: Disk full"), once there was one.
+  std::optional<std::string> Failure() const;
+  // The name of the n-th record's file.
+  std::filesystem::path FileOf(std::size_t number) const;
+
+ private:
+  void Run();
+  void Write(std::size_t number, const KeptRecord& record);
+
+  LogSettings settings_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> measurements_{nullptr, &std::fclose};
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::size_t, KeptRecord>> queue_;
+  bool busy_ = false;
+  bool closing_ = false;
+  std::optional<std::string> failure_;
+  std::atomic<std::size_t> taken_{0}, written_{0}, dropped_{0};
+  std::size_t firstNumber_ = 1;
+  std::thread thread_;
+};
+
+// The measurements log's header row, and a record's line: its number, its time (ISO 8601 with
+// milliseconds, local time with its offset) and every measurement of both channels.
+std::string MeasurementsHeader(const formats::ChannelUnits& units);
+std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
+                             const formats::ChannelUnits& units);
+
+// "2026-12-16T08:01:02.345+01:00"
+std::string IsoTime(std::chrono::system_clock::time_point time);
+
+}  // namespace capture

@@ -1,0 +1,142 @@
+#!/bin/sh
+# oscyloskop-capture on the simulated card: five numbered files and five measurement lines; a
+# replay captured twice gives identical files; SIGINT during a wait for a trigger that never
+# comes ends it within a second with status 0; a full tmpfs (root only) stops it with status 1
+# and every file written complete; each bad option named with the values it takes.
+# Usage: capture_test.sh BIN_DIR
+set -eu
+bin_dir=$(cd "$1" && pwd)
+capture=$bin_dir/oscyloskop-capture
+work=$(mktemp -d)
+mounted=""
+cleanup() {
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+failures=0
+pass() { echo "PASS: $1"; }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+# 1. --count 5: five complete files, numbered, and a header plus five lines of measurements.
+mkdir "$work/five"
+if "$capture" --simulate --rate 50MHz --count 5 --output "$work/five" \
+  --measurements "$work/five.csv" >"$work/out" 2>&1 &&
+  [ "$(ls "$work/five")" = "$(printf 'rekord-00000%s.sr\n' 1 2 3 4 5)" ] &&
+  [ "$(wc -l <"$work/five.csv")" -eq 6 ] &&
+  head -n1 "$work/five.csv" | grep -q '^record,time,INP1 minimum \[counts\],' &&
+  sed -n 2p "$work/five.csv" | grep -Eq '^1,[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2},' &&
+  grep -q '5 records in .* 5 written to .*, 0 dropped' "$work/out"; then
+  pass "--count 5 keeps five numbered files and five measurement lines"
+else
+  fail "--count 5"; cat "$work/out"; ls "$work/five"; head -n 3 "$work/five.csv" 2>/dev/null
+fi
+for file in "$work"/five/*.sr; do
+  "$bin_dir/oscyloskop-record" measure "$file" >/dev/null 2>&1 || fail "$file does not read back"
+done
+
+# 2. A replay captured twice: the same files, byte for byte.
+"$bin_dir/oscyloskop-record" convert "$work/five/rekord-000001.sr" "$work/played.txt"
+for run in a b; do
+  mkdir "$work/$run"
+  "$capture" --replay "$work/played.txt" --rate 50MHz --count 3 --format csv --output "$work/$run" \
+    >/dev/null 2>&1
+done
+if [ -s "$work/a/rekord-000003.csv" ] && diff -r "$work/a" "$work/b" >/dev/null; then
+  pass "a replay captured twice gives identical files"
+else
+  fail "replay captured twice"
+fi
+
+# 3. A level trigger that is never reached (threshold 255 x 16): SIGINT ends the wait at once.
+mkdir "$work/wait"
+"$capture" --simulate --trigger level --level 255 --output "$work/wait" >"$work/wait.out" 2>&1 &
+pid=$!
+sleep 1
+started=$(date +%s%N)
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+took=$((($(date +%s%N) - started) / 1000000))
+if [ "$status" -eq 0 ] && [ "$took" -lt 1000 ] && grep -q '0 records in' "$work/wait.out"; then
+  pass "SIGINT ends a wait for a trigger that never comes in $took ms, status 0"
+else
+  fail "SIGINT during a wait (status $status, $took ms)"; cat "$work/wait.out"
+fi
+
+# 4. SIGTERM during a run of slow records keeps the record in hand.
+mkdir "$work/term"
+"$capture" --simulate --rate 1kHz --length 256B --output "$work/term" >"$work/term.out" 2>&1 &
+pid=$!
+sleep 2.5
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+kept=$(find "$work/term" -type f | wc -l)
+if [ "$status" -eq 0 ] && [ "$kept" -ge 1 ] && grep -q "$kept written" "$work/term.out"; then
+  pass "SIGTERM: status 0, $kept records written, the summary printed"
+else
+  fail "SIGTERM (status $status, $kept files)"; cat "$work/term.out"
+fi
+
+# 5. A full disk: status 1, the reason, and every file there complete.
+if [ "$(id -u)" -eq 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=3m tmpfs "$work/full" 2>/dev/null; then
+  mounted=$work/full
+  status=0
+  "$capture" --simulate --rate 50MHz --length 32kB --format txt --count 50 --output "$work/full" \
+    >"$work/full.out" 2>&1 || status=$?
+  complete=yes
+  written=$(find "$work/full" -name 'rekord-*' | wc -l)
+  for file in "$work"/full/rekord-*; do
+    [ -e "$file" ] || continue
+    "$bin_dir/oscyloskop-record" measure "$file" >/dev/null 2>&1 || complete=no
+  done
+  leftovers=$(find "$work/full" -name '*.tmp' -o -name '.*' -type f | wc -l)
+  if [ "$status" -eq 1 ] && grep -q 'stopped: rekord-0000.*: Disk full' "$work/full.out" &&
+    [ "$complete" = yes ] && [ "$leftovers" -eq 0 ] && [ "$written" -ge 1 ]; then
+    pass "a full disk stops it with status 1; the $(find "$work/full" -type f | wc -l) files there are complete"
+  else
+    fail "full disk (status $status, complete $complete, leftovers $leftovers)"; cat "$work/full.out"
+  fi
+  umount "$work/full"
+  mounted=""
+else
+  echo "SKIP: the full-disk case needs root to mount a tmpfs"
+fi
+
+# 6. Bad options: status 2, the option named with what it takes.
+refuses() {  # expected message, then the arguments
+  message=$1
+  shift
+  status=0
+  "$capture" "$@" >"$work/bad.out" 2>&1 || status=$?
+  if [ "$status" -eq 2 ] && grep -qF -e "$message" "$work/bad.out"; then
+    pass "refuses $*"
+  else
+    fail "refuses $* (status $status)"; head -n 2 "$work/bad.out"
+  fi
+}
+refuses "bad value '2kHz' for --rate: give 50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz" --rate 2kHz
+refuses "bad value '1k' for --length: give 256B, 512B, 28kB or 32kB" --length 1k
+refuses "bad value 'edge' for --trigger: give free, level, external or both" --trigger edge
+refuses "bad value 'up' for --edge: give rising or falling" --edge up
+refuses "bad value '3' for --source: give 1 or 2" --source 3
+refuses "bad value '256' for --level: give a whole number 0..255" --level 256
+refuses "bad value 'maybe' for --zakres: give on or off" --zakres maybe
+refuses "bad value '0' for --count: give a whole number of records, 1 or more" --count 0
+refuses "bad value '-1' for --duration: give a number of seconds above 0" --duration -1
+refuses "bad value 'mp3' for --format: give sr, csv, wav or txt" --format mp3
+refuses "--output needs a value" --output
+refuses "unknown option: '--colour'" --colour red
+
+# 7. A folder that cannot be written: status 1 and the reason, before any record.
+status=0
+"$capture" --simulate --count 1 --output "$work/missing" >"$work/bad.out" 2>&1 || status=$?
+if [ "$status" -eq 1 ] && grep -qF -e "cannot write records in $work/missing: No such file or directory" "$work/bad.out"; then
+  pass "a missing output folder: status 1 and why"
+else
+  fail "missing output folder (status $status)"; cat "$work/bad.out"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS: all capture checks"

@@ -1,0 +1,38 @@
+// oscyloskop-capture's command line: every setting the window has, and what to keep.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card/ports.h"
+#include "formats/record_file.h"
+
+namespace capture_tool {
+
+struct CaptureOptions {
+  std::uint32_t konfig = 0;        // the control word the settings make
+  std::uint16_t lastIndex = 1023;  // samples read and kept: lastIndex + 1
+  std::optional<std::uint64_t> count;
+  std::optional<double> duration;  // seconds
+  std::filesystem::path output = ".";
+  formats::Format format = formats::Format::Sigrok;
+  std::optional<std::filesystem::path> measurements;
+  std::optional<card::Port> simulatedBase;
+  std::optional<std::string> replayFile;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCapture {
+  std::optional<CaptureOptions> options;
+  std::string error;  // names the option and the values it takes
+};
+
+ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments);
+
+extern const char kCaptureUsage[];
+
+}  // namespace capture_tool

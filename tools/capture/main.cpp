@@ -1,0 +1,216 @@
+// oscyloskop-capture: record after record from the card, kept on disk, without a window.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "acquisition/record_taker.h"
+#include "capture/record_log.h"
+#include "card/child_process.h"
+#include "card/hardware/card_ids.h"
+#include "card/hardware/hardware_ports.h"
+#include "card/hardware/raw_port_access.h"
+#include "card/runtime_error.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/played_inputs.h"
+#include "card/simulated/simulated_card.h"
+#include "card/startup.h"
+#include "settings/calibration_file.h"
+#include "tools/capture/capture_options.h"
+
+#ifndef OSCYLOSKOP_VERSION
+#define OSCYLOSKOP_VERSION "0"
+#endif
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnStopSignal(int) {
+  stopRequested.store(true);
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "oscyloskop-capture: " << message << "\n";
+  return 1;
+}
+
+// The progress line on a terminal: records, their rate, what was written, the time left.
+class Progress {
+ public:
+  Progress(const capture_tool::CaptureOptions& options)
+      : options_(options), shown_(::isatty(STDERR_FILENO) == 1) {}
+
+  void Show(const capture::RecordLog& log, bool last = false) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && now - lastShown_ < std::chrono::milliseconds(200)) return;
+    lastShown_ = now;
+    const double seconds = std::chrono::duration<double>(now - begin_).count();
+    const double rate = seconds > 0 ? static_cast<double>(log.Taken()) / seconds : 0;
+    char line[200];
+    int length = std::snprintf(line, sizeof line, "\r%zu records, %.1f/s, %zu written, %zu dropped",
+                               log.Taken(), rate, log.Written(), log.Dropped());
+    std::optional<double> left;
+    if (options_.count && rate > 0) {
+      left = static_cast<double>(*options_.count -
+                                 std::min<std::uint64_t>(*options_.count, log.Taken())) /
+             rate;
+    }
+    if (options_.duration) left = std::min(left.value_or(1e300), *options_.duration - seconds);
+    if (left && length > 0) {
+      std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                    ", %.0f s left  ", std::max(0.0, *left));
+    }
+    std::fputs(line, stderr);
+    if (last) std::fputs("\n", stderr);
+  }
+
+ private:
+  const capture_tool::CaptureOptions& options_;
+  bool shown_;
+  std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastShown_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the window does: one thread, the raw-I/O right only permitted until the card is located.
+  card::KeepRawIoPermittedOnly();
+  const capture_tool::ParsedCapture parsed =
+      capture_tool::ParseCaptureOptions({argv + 1, argv + argc});
+  if (!parsed.options) {
+    std::cerr << "oscyloskop-capture: " << parsed.error << "\n\n" << capture_tool::kCaptureUsage;
+    return 2;
+  }
+  const capture_tool::CaptureOptions& options = *parsed.options;
+  if (options.help) {
+    std::cout << capture_tool::kCaptureUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "oscyloskop-capture " << OSCYLOSKOP_VERSION << "\n";
+    return 0;
+  }
+  if (options.simulatedBase) card::DropRawIoForGood();  // before any file is touched
+
+  std::optional<std::vector<card::SamplePair>> replay;
+  if (options.replayFile) {
+    const measurements::Calibration calibration =
+        settings::LoadCalibration(settings::DefaultCalibrationFile());
+    const formats::ReadRecordFile read =
+        formats::ReadRecord(*options.replayFile, {measurements::UnitFor(calibration, false, 0),
+                                                  measurements::UnitFor(calibration, false, 1)});
+    if (!read.record) {
+      std::cerr << "oscyloskop-capture: " << *options.replayFile
+                << (read.problem.where.empty() ? "" : ": " + read.problem.where) << ": "
+                << read.problem.what << "\n";
+      return 2;
+    }
+    replay.emplace();
+    for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
+      replay->push_back({read.record->inp1[i], read.record->inp2[i]});
+    }
+  }
+
+  card::SteadyClock clock;
+  std::unique_ptr<card::PortIo> ports;
+  if (options.simulatedBase) {
+    ports = replay ? std::make_unique<card::SimulatedCard>(
+                         clock, *options.simulatedBase,
+                         std::make_unique<card::PlayedInputs>(std::move(*replay)))
+                   : std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
+  } else {
+    ports = std::make_unique<card::HardwarePorts>(
+        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop-capture: "));
+  }
+  // The card located while this is the only thread, then the right to raw port I/O gone.
+  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
+  card::FinderLocator finderLocator(*ports, finder, "bar.txt");
+  std::optional<card::FixedLocator> simulatedLocator;
+  if (options.simulatedBase) simulatedLocator.emplace(*ports, *options.simulatedBase);
+  card::EarlyLocation located(simulatedLocator ? static_cast<card::CardLocator&>(*simulatedLocator)
+                                               : finderLocator);
+  card::DropRawIoForGood();
+
+  card::CardState state;
+  std::string caption;
+  try {
+    card::RunStartup(state, *ports, located, {}, [&](const std::string& text) { caption = text; });
+  } catch (const card::RuntimeError& error) {
+    return Fail(card::WithFinalPeriod(error.what()));
+  }
+  if (caption != card::FoundCaption(state.CardBase)) return Fail("no card:" + caption);
+
+  std::unique_ptr<capture::RecordLog> log;
+  try {
+    log = std::make_unique<capture::RecordLog>(
+        capture::LogSettings{options.output, options.format, options.measurements});
+  } catch (const card::RuntimeError& error) {
+    return Fail(error.what());
+  }
+
+  CatchStopSignals();
+  std::atomic<bool> stop{false};
+  // Ctrl+C, SIGTERM and the duration all end a wait for the card within a millisecond or two.
+  std::jthread watcher([&](std::stop_token done) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(options.duration.value_or(1e9)));
+    while (!done.stop_requested()) {
+      if (stopRequested.load() || std::chrono::steady_clock::now() >= deadline) stop.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+
+  acquisition::RecordTaker taker(*ports, state.CardBase, options.konfig, options.lastIndex, stop);
+  auto buffers = std::make_unique<acquisition::SampleBuffers>();
+  Progress progress(options);
+  int status = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  try {
+    while (!stop.load() && !log->Failure() && (!options.count || log->Taken() < *options.count)) {
+      const auto settings = taker.Take(*buffers);
+      if (!settings) break;  // stopped while waiting for the card
+      capture::KeptRecord record;
+      const std::size_t n = settings->samples;
+      record.data.inp1.assign(buffers->Inp1.begin(),
+                              buffers->Inp1.begin() + static_cast<std::ptrdiff_t>(n));
+      record.data.inp2.assign(buffers->Inp2.begin(),
+                              buffers->Inp2.begin() + static_cast<std::ptrdiff_t>(n));
+      record.data.sampleRateHz = settings->sampleRateHz;
+      record.settings = *settings;
+      log->Keep(std::move(record));
+      progress.Show(*log);
+    }
+    taker.Stop();
+  } catch (const card::RuntimeError& error) {
+    status = Fail(card::WithFinalPeriod(error.what()));
+  }
+  log->Drain();
+  watcher.request_stop();
+  progress.Show(*log, true);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  if (const auto failure = log->Failure()) {
+    status = Fail("stopped: " + *failure);
+  }
+  std::fprintf(stderr,
+               "oscyloskop-capture: %zu records in %.1f s, %zu written to %s, %zu dropped\n",
+               log->Taken(), seconds, log->Written(), options.output.c_str(), log->Dropped());
+  return status;
+}
