@@ -50,22 +50,12 @@ int main(int argc, char** argv) {
   // A record to play is read before anything starts: a file that is not one ends the program.
   std::optional<std::vector<card::SamplePair>> replay;
   if (options.replayFile) {
-    // Values in volts are read back with the operator's calibration (its "zakres nap. wej."
-    // off: a file does not say its range).
-    const measurements::Calibration calibration =
-        settings::LoadCalibration(settings::DefaultCalibrationFile());
-    const formats::ChannelUnits units{measurements::UnitFor(calibration, false, 0),
-                                      measurements::UnitFor(calibration, false, 1)};
-    formats::ReadRecordFile read = formats::ReadRecord(*options.replayFile, units);
-    if (!read.record) {
-      const std::string where = read.problem.where.empty() ? "" : ": " + read.problem.where;
-      std::fprintf(stderr, "oscyloskop: %s%s: %s\n", options.replayFile->c_str(), where.c_str(),
-                   read.problem.what.c_str());
+    std::string why;
+    replay = formats::ReadReplay(
+        *options.replayFile, settings::LoadCalibration(settings::DefaultCalibrationFile()), why);
+    if (!replay) {
+      std::fprintf(stderr, "oscyloskop: %s\n", why.c_str());
       return 2;
-    }
-    replay.emplace();
-    for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
-      replay->push_back({read.record->inp1[i], read.record->inp2[i]});
     }
   }
   if (options.homeFolder) {
@@ -98,12 +88,7 @@ int main(int argc, char** argv) {
   // The card is located (finder, bar.txt, access to its ports) before the window exists and
   // before Qt starts any thread; then the right to raw port I/O goes for good, whatever the
   // outcome. The window's start-up takes the located base, or shows the error.
-  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
-  card::FinderLocator finderLocator(*ports, finder, "bar.txt");
-  std::optional<card::FixedLocator> simulatedLocator;
-  if (options.simulatedBase) simulatedLocator.emplace(*ports, *options.simulatedBase);
-  card::EarlyLocation located(simulatedLocator ? static_cast<card::CardLocator&>(*simulatedLocator)
-                                               : finderLocator);
+  card::EarlyLocation located = card::LocateCard(*ports, options.simulatedBase);
   card::DropRawIoForGood();
 
   QApplication application(argc, argv);

@@ -36,6 +36,16 @@ Port EarlyLocation::Locate() {
   return base_;
 }
 
+EarlyLocation LocateCard(PortIo& ports, std::optional<Port> simulatedBase) {
+  if (simulatedBase) {
+    FixedLocator simulated(ports, *simulatedBase);
+    return EarlyLocation(simulated);
+  }
+  ProcessFinderLauncher finder(FinderProgram(), {});
+  FinderLocator located(ports, finder, "bar.txt");
+  return EarlyLocation(located);
+}
+
 void RunStartup(CardState& state, PortIo& ports, CardLocator& locator, StartPositions positions,
                 const std::function<void(const std::string&)>& setCaption) {
   state.CardBase = locator.Locate();

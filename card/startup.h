@@ -75,6 +75,11 @@ class EarlyLocation final : public CardLocator {
   std::optional<std::string> error_;
 };
 
+// Where the card is, found once: the simulated card at its base, else the card finder's bar.txt
+// in the current folder and the card's ports opened. Called while the process has one thread,
+// before the right to raw port I/O is given up.
+EarlyLocation LocateCard(PortIo& ports, std::optional<Port> simulatedBase);
+
 // In order: locate the card (CardBase), test for it and set the caption, set LastIndex to 511,
 // build konfig, write it with reset-and-configure. Throws RuntimeError from the step that fails;
 // the steps after it do not run, so a failure before the presence test leaves the caption,

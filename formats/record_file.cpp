@@ -88,6 +88,23 @@ void SaveRecordFile(const QString& file, const RecordData& record, const Channel
   results::SaveWholeFile(file, RecordBytes(record, units, format));
 }
 
+std::optional<std::vector<card::SamplePair>> ReadReplay(
+    const std::filesystem::path& file, const measurements::Calibration& calibration,
+    std::string& why) {
+  const ReadRecordFile read = ReadRecord(file, {measurements::UnitFor(calibration, false, 0),
+                                                measurements::UnitFor(calibration, false, 1)});
+  if (!read.record) {
+    why = file.string() + (read.problem.where.empty() ? "" : ": " + read.problem.where) + ": " +
+          read.problem.what;
+    return std::nullopt;
+  }
+  std::vector<card::SamplePair> samples;
+  for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
+    samples.push_back({read.record->inp1[i], read.record->inp2[i]});
+  }
+  return samples;
+}
+
 ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration) {
   ReadRecordFile read;
   const std::string extension = LowerExtension(file);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "card/ports.h"
 #include "formats/csv_file.h"
 #include "formats/record_data.h"
 
@@ -36,6 +37,14 @@ struct ReadRecordFile {
 };
 // .sr, .csv, .wav by their extension; anything else as a results file of this program.
 ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration = {});
+
+// The samples of a record to play through the simulated card (--replay): any file ReadRecord
+// reads, values in volts turned into counts with the calibration of the range "zakres nap.
+// wej." off (a file does not say its range). Nothing, and "FILE: where: why", for a file that
+// is not a record.
+std::optional<std::vector<card::SamplePair>> ReadReplay(
+    const std::filesystem::path& file, const measurements::Calibration& calibration,
+    std::string& why);
 
 // The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
 std::string RateTextOf(double hz);

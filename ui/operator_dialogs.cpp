@@ -38,29 +38,32 @@ void QtOperatorDialogs::ShowError(const std::string& message) {
   MakeErrorBox(title_, message)->exec();
 }
 
-ChosenFile QtOperatorDialogs::AskPictureFileName() {
+namespace {
+
+// The standard save dialog, at `defaultName` in the current folder.
+ChosenFile AskSaveName(const QString& title, const char* defaultName, const char* filters,
+                       QFileDialog::Options options = {}) {
   ChosenFile chosen;
-  chosen.name = QFileDialog::getSaveFileName(nullptr, kPictureDialogTitle,
-                                             QDir::current().absoluteFilePath(kPictureDefaultName),
-                                             kPictureFilters, &chosen.filter);
+  chosen.name =
+      QFileDialog::getSaveFileName(nullptr, title, QDir::current().absoluteFilePath(defaultName),
+                                   filters, &chosen.filter, options);
   return chosen;
+}
+
+}  // namespace
+
+ChosenFile QtOperatorDialogs::AskPictureFileName() {
+  return AskSaveName(kPictureDialogTitle, kPictureDefaultName, kPictureFilters);
 }
 
 ChosenFile QtOperatorDialogs::AskRecordFileName() {
-  ChosenFile chosen;
-  chosen.name = QFileDialog::getSaveFileName(nullptr, kRecordDialogTitle,
-                                             QDir::current().absoluteFilePath(kRecordDefaultName),
-                                             kRecordFilters, &chosen.filter);
-  return chosen;
+  return AskSaveName(kRecordDialogTitle, kRecordDefaultName, kRecordFilters);
 }
 
+// Any name in the folder will do: the records are numbered there, nothing is overwritten.
 ChosenFile QtOperatorDialogs::AskLoggingFileName() {
-  ChosenFile chosen;
-  chosen.name = QFileDialog::getSaveFileName(
-      nullptr, QStringLiteral("Zapisuj kazdy rekord: folder i format"),
-      QDir::current().absoluteFilePath(kRecordDefaultName), kRecordFilters, &chosen.filter,
-      QFileDialog::DontConfirmOverwrite);
-  return chosen;
+  return AskSaveName(QStringLiteral("Zapisuj kazdy rekord: folder i format"), kRecordDefaultName,
+                     kRecordFilters, QFileDialog::DontConfirmOverwrite);
 }
 
 void QtOperatorDialogs::CloseWindows() {

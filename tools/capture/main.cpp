@@ -110,20 +110,12 @@ int main(int argc, char** argv) {
 
   std::optional<std::vector<card::SamplePair>> replay;
   if (options.replayFile) {
-    const measurements::Calibration calibration =
-        settings::LoadCalibration(settings::DefaultCalibrationFile());
-    const formats::ReadRecordFile read =
-        formats::ReadRecord(*options.replayFile, {measurements::UnitFor(calibration, false, 0),
-                                                  measurements::UnitFor(calibration, false, 1)});
-    if (!read.record) {
-      std::cerr << "oscyloskop-capture: " << *options.replayFile
-                << (read.problem.where.empty() ? "" : ": " + read.problem.where) << ": "
-                << read.problem.what << "\n";
+    std::string why;
+    replay = formats::ReadReplay(
+        *options.replayFile, settings::LoadCalibration(settings::DefaultCalibrationFile()), why);
+    if (!replay) {
+      std::cerr << "oscyloskop-capture: " << why << "\n";
       return 2;
-    }
-    replay.emplace();
-    for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
-      replay->push_back({read.record->inp1[i], read.record->inp2[i]});
     }
   }
 
@@ -139,12 +131,7 @@ int main(int argc, char** argv) {
         "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop-capture: "));
   }
   // The card located while this is the only thread, then the right to raw port I/O gone.
-  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
-  card::FinderLocator finderLocator(*ports, finder, "bar.txt");
-  std::optional<card::FixedLocator> simulatedLocator;
-  if (options.simulatedBase) simulatedLocator.emplace(*ports, *options.simulatedBase);
-  card::EarlyLocation located(simulatedLocator ? static_cast<card::CardLocator&>(*simulatedLocator)
-                                               : finderLocator);
+  card::EarlyLocation located = card::LocateCard(*ports, options.simulatedBase);
   card::DropRawIoForGood();
 
   card::CardState state;
