@@ -18,6 +18,13 @@
 //   guest_check read-limits NODE   what bounds one read of the node: zero bytes, a 2 GiB read,
 //                                  seeking, a buffer that ends part-way, a handled signal
 //   guest_check read-loop NODE S   2 GiB reads of the memory port, one after another, for S s
+//   guest_check capture KONFIG LAST COUNT [--without RIGHT]...
+//                                  the start-up on bar.txt, then COUNT records as
+//                                  oscyloskop-capture takes them (LAST + 1 samples each): a
+//                                  checksum of each; SIGINT ends a wait
+//   guest_check capture-here REPLAY KONFIG LAST COUNT
+//                                  the same records from the in-process simulated card playing
+//                                  REPLAY (a results file): what the card behind QEMU must give
 //   guest_check as UID GID GROUP COMMAND...
 //                                  COMMAND as that user, with GROUP (0: none) as its one
 //                                  supplementary group: a real unprivileged user
@@ -42,6 +49,12 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <memory>
+
+#include <fstream>
+#include <optional>
+#include "acquisition/record_taker.h"
 #include "card/card_state.h"
 #include "card/child_process.h"
 #include "card/finder_launcher.h"
@@ -49,6 +62,9 @@
 #include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
+#include "card/simulated/clock.h"
+#include "card/simulated/played_inputs.h"
+#include "card/simulated/simulated_card.h"
 #include "card/startup.h"
 
 namespace {
@@ -325,6 +341,117 @@ int ReadLoop(const char* node, int seconds) {
   return 0;
 }
 
+std::atomic<bool> captureStop{false};
+extern "C" void OnCaptureStop(int) {
+  captureStop.store(true);
+}
+
+// FNV-1a over both channels' samples 0..last: equal records, equal sums.
+std::uint64_t RecordSum(const acquisition::SampleBuffers& buffers, std::uint16_t last) {
+  std::uint64_t sum = 1469598103934665603ull;
+  for (std::size_t i = 0; i <= last; ++i) {
+    for (const std::int32_t v : {buffers.Inp1[i], buffers.Inp2[i]}) {
+      for (int b = 0; b < 4; ++b) {
+        sum = (sum ^ ((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+      }
+    }
+  }
+  return sum;
+}
+
+// COUNT records through `ports` (the card at `base`), as oscyloskop-capture takes them.
+int TakeRecords(card::PortIo& ports, card::Port base, std::uint32_t konfig, std::uint16_t last,
+                int count) {
+  struct sigaction action {};
+  action.sa_handler = OnCaptureStop;
+  ::sigaction(SIGINT, &action, nullptr);
+  acquisition::RecordTaker taker(ports, base, konfig, last, captureStop);
+  auto buffers = std::make_unique<acquisition::SampleBuffers>();
+  for (int n = 1; n <= count; ++n) {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto taken = taker.Take(*buffers);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    if (!taken) {
+      std::printf("stopped=%d\n", n);
+      taker.Stop();
+      return 0;
+    }
+    std::printf("record%d=%016llx\n", n,
+                static_cast<unsigned long long>(RecordSum(*buffers, last)));
+    std::printf("record%d_ms=%.0f\n", n, ms);
+    std::fflush(stdout);
+  }
+  taker.Stop();
+  return 0;
+}
+
+int Capture(const std::vector<std::string>& arguments) {
+  std::vector<int> dropped;
+  for (std::size_t i = 4; i + 1 < arguments.size(); i += 2) {
+    if (arguments[i] == "--without" && arguments[i + 1] == "rawio")
+      dropped.push_back(CAP_SYS_RAWIO);
+    if (arguments[i] == "--without" && arguments[i + 1] == "file-override") {
+      dropped.push_back(CAP_DAC_OVERRIDE);
+      dropped.push_back(CAP_DAC_READ_SEARCH);
+    }
+  }
+  if (!dropped.empty() && !DropCapabilities(dropped)) return 1;
+  card::KeepRawIoPermittedOnly();
+  card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
+  NoFinder noFinder;
+  card::FinderLocator locator(ports, noFinder, "bar.txt");
+  card::EarlyLocation located(locator);
+  card::DropRawIoForGood();
+  card::CardState state;
+  std::string caption = "form1";
+  try {
+    card::RunStartup(state, ports, located, {}, [&](const std::string& text) { caption = text; });
+    std::printf("caption=%s\nroute=%s\n", caption.c_str(), RouteName(ports.route()));
+    std::fflush(stdout);
+    return TakeRecords(ports, state.CardBase, std::stoul(arguments[1], nullptr, 0),
+                       static_cast<std::uint16_t>(std::stoul(arguments[2])),
+                       std::stoi(arguments[3]));
+  } catch (const card::RuntimeError& error) {
+    std::printf("caption=%s\nroute=%s\nerror=%s\n", caption.c_str(), RouteName(ports.route()),
+                error.what());
+  }
+  return 0;
+}
+
+// The sample lines of a results file ("N INP1 INP2" after the column heads); kept plain so that
+// the guest needs no more libraries.
+std::optional<std::vector<card::SamplePair>> SampleLines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<card::SamplePair> samples;
+  bool heads = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!heads) {
+      heads = line.rfind("NR", 0) == 0;
+      continue;
+    }
+    long n = 0, a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%ld %ld %ld", &n, &a, &b) == 3) {
+      samples.push_back({static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)});
+    }
+  }
+  if (samples.empty()) return std::nullopt;
+  return samples;
+}
+
+int CaptureHere(const std::vector<std::string>& arguments) {
+  auto samples = SampleLines(arguments[1]);
+  if (!samples) {
+    std::printf("error=no samples in %s\n", arguments[1].c_str());
+    return 1;
+  }
+  card::SteadyClock clock;
+  card::SimulatedCard card(clock, card::SimulatedCard::kDefaultBase,
+                           std::make_unique<card::PlayedInputs>(std::move(*samples)));
+  return TakeRecords(card, card::SimulatedCard::kDefaultBase, std::stoul(arguments[2], nullptr, 0),
+                     static_cast<std::uint16_t>(std::stoul(arguments[3])), std::stoi(arguments[4]));
+}
+
 // A running reader, as the program's status monitor: fails only when the card goes away.
 int Hold() {
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
@@ -402,6 +529,8 @@ int main(int argc, char** argv) {
     return BenchReadout(argv[2], argv[3]);
   if (arguments[0] == "hold") return Hold();
   if (arguments[0] == "read-limits" && arguments.size() == 2) return ReadLimits(argv[2]);
+  if (arguments[0] == "capture" && arguments.size() >= 4) return Capture(arguments);
+  if (arguments[0] == "capture-here" && arguments.size() == 5) return CaptureHere(arguments);
   if (arguments[0] == "read-loop" && arguments.size() == 3) {
     return ReadLoop(argv[2], std::stoi(arguments[2]));
   }
@@ -417,6 +546,8 @@ int main(int argc, char** argv) {
       "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n"
       "       guest_check node-check NODE | bench-readout RESOURCE NODE | hold\n"
       "       guest_check read-limits NODE | read-loop NODE SECONDS\n"
+      "       guest_check capture KONFIG LAST COUNT [--without RIGHT]...\n"
+      "       guest_check capture-here REPLAY KONFIG LAST COUNT\n"
       "       guest_check as UID GID GROUP COMMAND...\n",
       stderr);
   return 2;

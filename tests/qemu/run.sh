@@ -13,56 +13,12 @@ metapackage=${4:-linux-image-amd64}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
-command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
-command -v cpio >/dev/null || skip "cpio is not installed"
-busybox=/bin/busybox
-[ -x "$busybox" ] && "$busybox" --list 2>/dev/null | grep -qx poweroff || skip "busybox-static is not installed"
-file "$busybox" 2>/dev/null | grep -q dynamic && skip "$busybox is not the static busybox"
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-
-# The kernel: Debian's package, downloaded and unpacked here, never installed; kept per version.
-package=$(apt-cache depends "$metapackage" 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
-[ -n "$package" ] || skip "the package lists do not know $metapackage"
-version=${package#linux-image-}
-kernel_dir=$work/kernel-$version
-kernel=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n1 || true)
-if [ -z "$kernel" ]; then
-  rm -rf "$work/download" && mkdir -p "$work/download"
-  (cd "$work/download" && apt-get download -q -o APT::Sandbox::User=root "$package" >/dev/null 2>&1) ||
-    skip "apt-get download $package failed"
-  dpkg-deb -x "$work"/download/*.deb "$kernel_dir"
-  rm -rf "$work/download"
-  kernel=$(ls "$kernel_dir"/boot/vmlinuz-* | head -n1)
-fi
-
-# The card's driver, built against Debian's headers for exactly that kernel, warnings as errors.
-headers=/usr/src/linux-headers-$version
-if [ ! -d "$headers" ]; then
-  echo "FAIL: no $headers: install linux-headers-$version (scripts/install-deps.sh --test does)"
-  exit 1
-fi
-rm -rf "$work/driver" && mkdir -p "$work/driver"
-cp "$here/../../driver/oscyloskop.c" "$here/../../driver/Kbuild" "$work/driver/"
-if ! make -s -C "$headers" M="$work/driver" KCFLAGS=-Werror W=1 modules >"$work/driver.log" 2>&1; then
-  echo "FAIL: the driver does not build against $headers:"
-  cat "$work/driver.log"
-  exit 1
-fi
-echo "PASS: the driver builds against linux-headers-$version with warnings as errors"
-
+. "$here/guest_common.sh"
+prepare_guest
 # The initramfs: busybox, the binaries under test with their shared libraries, and /init.
 root="$work/root"
-rm -rf "$root" && mkdir -p "$root/bin" "$root/proc" "$root/sys" "$root/dev"
-cp "$busybox" "$root/bin/busybox"
-cp "$kartolok_dir/kartolok" "$kartolok_dir/oscyloskop-setup" "$guest_check_dir/guest_check" "$root/bin/"
-for binary in "$root/bin/kartolok" "$root/bin/guest_check"; do
-  for library in $(ldd "$binary" | grep -o '/[^ ]*'); do
-    mkdir -p "$root$(dirname "$library")"
-    cp -L "$library" "$root$library"
-  done
-done
+new_initramfs "$root" "$kartolok_dir/kartolok" "$kartolok_dir/oscyloskop-setup" \
+  "$guest_check_dir/guest_check"
 # The realtek driver, to bind to the device that is not the card.
 # (Newer kernel packages compress their modules; busybox's insmod takes them plain.)
 modules=$(ls -d "$kernel_dir"/lib/modules/*/kernel/drivers/net)

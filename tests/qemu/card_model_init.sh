@@ -1,0 +1,77 @@
+#!/bin/busybox sh
+# /init of the guest whose PCI function 00:07.0 is the program's simulated card, served by
+# oscyloskop-card-model through QEMU's proxy device, playing /replay.txt. Prints
+# "check.key=value" lines between RESULTS BEGIN and RESULTS END.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mkdir -p /work /etc
+cd /work
+printf 'root:x:0:0:root:/root:/bin/sh\n' >/etc/passwd
+printf 'root:x:0:\noscyloskop:x:990:\n' >/etc/group
+
+model=/sys/bus/pci/devices/0000:00:07.0
+base=$(printf '%d' "$(head -n1 "$model/resource" | cut -d' ' -f1)")
+report() { sed "s/^/$1./"; }
+free=$(cat /konfig.free)
+level=$(cat /konfig.level)
+never=$(cat /konfig.never)
+# capture NAME KONFIG COUNT [--without RIGHT]...: records through whatever route is open.
+capture() {
+  name=$1 konfig=$2 count=$3
+  shift 3
+  guest_check capture "$konfig" 1023 "$count" "$@" 2>&1 | report "$name"
+}
+# never NAME [--without RIGHT]...: a wait for a trigger that never comes, ended by SIGINT.
+never() {
+  name=$1
+  shift
+  guest_check capture "$never" 1023 1 "$@" >/work/never 2>&1 &
+  pid=$!
+  sleep 2
+  started=$(date +%s)
+  kill -INT "$pid"
+  wait "$pid"
+  echo "$name.rc=$?"
+  echo "$name.seconds=$(($(date +%s) - started))"
+  report "$name" </work/never
+}
+
+echo "RESULTS BEGIN"
+echo "model.base=$base"
+echo "model.id=$(cat "$model/vendor"):$(cat "$model/device")"
+kartolok --probe 2>&1 | grep '^0000:00:07.0' | sed 's/^/probe.line=/'
+oscyloskop-setup 1234:05c1 --root /work/setup >/dev/null 2>&1
+echo "setup.rc=$?"
+grep -o 'KERNEL=="0000[^"]*"' /work/setup/etc/udev/rules.d/60-oscyloskop.rules | sed 's/^/setup.match=/'
+echo "setup.ids=$(sed '/^#/d' /work/setup/etc/oscyloskop/kartolok.ids)"
+
+printf '$%04X\r\n' "$base" >bar.txt
+echo "1234:05c1" >/bin/kartolok.ids
+
+# The resource file.
+capture sysfs_free "$free" 2 --without rawio
+capture sysfs_level "$level" 1 --without rawio
+never sysfs_never --without rawio
+# ioperm (the resource file closed to this process).
+chmod 000 "$model/resource0"
+capture ioperm_free "$free" 2 --without file-override
+capture ioperm_level "$level" 1 --without file-override
+never ioperm_never --without file-override
+chmod 600 "$model/resource0"
+# The card's driver, binding the model by its identity; then under lockdown.
+insmod /lib/modules/oscyloskop.ko ids=1234:05c1
+echo "node.driver=$(basename "$(readlink "$model/driver")")"
+echo "node.name=$(ls "$model/oscyloskop")"
+mdev -s
+capture node_free "$free" 2
+capture node_level "$level" 1
+never node_never
+mount -t securityfs securityfs /sys/kernel/security
+echo integrity >/sys/kernel/security/lockdown
+capture locked_free "$free" 2
+never locked_never
+echo "kernel.problems=$(dmesg | grep -c -E 'Oops|BUG:|WARNING:|Call Trace')"
+echo "RESULTS END"
+poweroff -f

@@ -1,0 +1,102 @@
+#!/bin/sh
+# The card's own protocol on a real kernel: boots Debian's 6.1 kernel in QEMU with the
+# program's simulated card as a PCI function (oscyloskop-card-model behind QEMU's proxy device,
+# playing a fixed record), and checks in the guest: the finder and the set-up recognise it,
+# the driver binds it by its identity, records taken through the resource file, ioperm, the
+# driver's node and the node under lockdown equal those of the in-process simulated card, and
+# SIGINT ends a wait for a trigger that never comes on every route. Skips (exit 77) as run.sh.
+# Usage: card_model_run.sh BIN_DIR WORK_DIR
+set -eu
+bin_dir=$(cd "$1" && pwd)
+work=$2
+metapackage=linux-image-amd64
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() { echo "SKIP: $*"; exit 77; }
+. "$here/guest_common.sh"
+prepare_guest
+qemu-system-x86_64 -device help 2>/dev/null | grep -q x-pci-proxy-dev ||
+  skip "this QEMU has no x-pci-proxy-dev"
+
+# The record the card plays: a sine on INP1 and a square on INP2, 1024 samples.
+replay=$work/model-replay.txt
+awk 'BEGIN {
+  printf "Data pomiaru - 16.12.2026\r\nCzas pomiaru - 08:00:00\r\n \r\n \r\n"
+  printf "Czestotliwosc probkowania - 50MHz\r\n \r\n \r\nNR         INP1           INP2     \r\n \r\n"
+  for (i = 0; i < 1024; i++) printf "%d %d %d\r\n", i, int(1500 * sin(6.2831853 * i / 256)), (i % 128 < 32) ? 900 : -900
+}' >"$replay"
+# 50 MHz, 512 after the trigger (1024 read): free run; level trigger rising on INP1 at position
+# 140 (1.2 % above zero); and at 255, which the record never reaches.
+free=0x007F8004
+level=0x008C8404
+never=0x00FF8404
+expected_free=$("$bin_dir/guest_check" capture-here "$replay" "$free" 1023 2)
+expected_level=$("$bin_dir/guest_check" capture-here "$replay" "$level" 1023 1)
+
+root="$work/model-root"
+new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/guest_check"
+cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
+echo "$free" >"$root/konfig.free"
+echo "$level" >"$root/konfig.level"
+echo "$never" >"$root/konfig.never"
+cp "$here/card_model_init.sh" "$root/init"
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/model-initrd.gz"
+
+log="$work/model-console.log"
+started=$(date +%s)
+timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --replay "$replay" -- \
+  qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
+  -kernel "$kernel" -initrd "$work/model-initrd.gz" -append "console=ttyS0 panic=-1 quiet" \
+  -object memory-backend-memfd,id=mem,size=256M,share=on -machine pc,memory-backend=mem \
+  -device x-pci-proxy-dev,id=card,addr=0x7,fd=3 \
+  </dev/null >"$log" 2>&1 || true
+echo "guest ran for $(($(date +%s) - started)) s"
+
+results=$(tr -d '\r' <"$log" | sed -n '/RESULTS BEGIN$/,/^RESULTS END$/p')
+if ! printf '%s\n' "$results" | grep -q '^RESULTS END$'; then
+  echo "FAIL: the guest did not report all its results; console:"
+  tail -n 40 "$log"
+  exit 1
+fi
+value() { printf '%s\n' "$results" | sed -n "s/^$1=//p" | head -n1; }
+failures=0
+check() {
+  name=$1
+  shift
+  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
+}
+is() { [ "$(value "$1")" = "$2" ] || { echo "  $1 is '$(value "$1")', expected '$2'"; return 1; }; }
+expect() { printf '%s\n' "$2" | sed -n "s/^$1=//p"; }
+
+base=$(value model.base)
+found="  Karta zainstalowana pod adresem  -  \$$(printf '%04X' "$base")"
+discovery_check() {
+  is model.id "0x1234:0x05c1" && value probe.line | grep -q 'class ff0000, .*status byte 0x90: the card$' &&
+    is setup.rc 0 && is setup.match 'KERNEL=="0000:00:07.0"' && is setup.ids 1234:05c1 &&
+    is node.driver oscyloskop && is node.name oscyloskop0
+}
+# route_check NAME ROUTE: the start-up found the card there and its records are the host's.
+route_check() {
+  is "$1_free.route" "$2" && is "$1_free.caption" "$found" &&
+    is "$1_free.record1" "$(expect record1 "$expected_free")" &&
+    is "$1_free.record2" "$(expect record2 "$expected_free")" &&
+    { [ "$1" = locked ] || is "$1_level.record1" "$(expect record1 "$expected_level")"; }
+}
+never_check() { is "$1_never.rc" 0 && is "$1_never.stopped" 1 && [ "$(value "$1_never.seconds")" -le 1 ]; }
+
+check "1. kartolok --probe marks the model the card; the set-up records 1234:05c1 for 00:07.0; the driver binds it by identity" discovery_check
+check "2. through the resource file: free-run and level-triggered records equal the in-process card's" route_check sysfs sysfs
+check "3. through ioperm: the same records" route_check ioperm ioperm
+check "4. through the driver's node: the same records" route_check node node
+check "5. through the node under lockdown: the same records" route_check locked node
+for route in sysfs ioperm node locked; do
+  check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
+done
+check "7. no oops or warning in the guest's kernel log" is kernel.problems 0
+echo "8. one 1024-sample record (1025 memory-port reads + status polls) under emulation:" \
+  "resource file $(value sysfs_free.record2_ms) ms, ioperm $(value ioperm_free.record2_ms) ms," \
+  "node $(value node_free.record2_ms) ms (one call for the memory)"
+
+[ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }
+echo "PASS: all card model checks"
