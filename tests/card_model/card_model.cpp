@@ -151,6 +151,14 @@ bool Reply(int socket, std::uint64_t value) {
   return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof reply);
 }
 
+// A byte written to the card's last port (offset 15) sets off a fault of a real card: answers
+// 20 ms late, answers on time again, or the model gone.
+constexpr std::uint64_t kFaultPort = 15;
+constexpr std::uint64_t kFaultSlow = 0x51;
+constexpr std::uint64_t kFaultNormal = 0x50;
+constexpr std::uint64_t kFaultGone = 0xDE;
+constexpr int kSlowMs = 20;
+
 struct ModelOptions {
   int fd = -1;
   card::CardId id{0x1234, 0x05c1};  // QEMU's vendor space; no device of QEMU's has this ID
@@ -176,6 +184,7 @@ int Serve(const ModelOptions& options) {
     card = std::make_unique<card::SimulatedCard>(clock);
   }
   ConfigSpace config(options.id);
+  int delayMs = options.delayMs;
   Header header{};
   std::vector<char> payload;
   while (Receive(options.fd, header, payload)) {
@@ -197,8 +206,7 @@ int Serve(const ModelOptions& options) {
       case kBarWrite: {
         BarAccess access{};
         std::memcpy(&access, payload.data(), std::min(payload.size(), sizeof access));
-        if (options.delayMs > 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMs));
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         // The access names the guest's port; the card answers at its own base.
         const auto port = static_cast<card::Port>(card::SimulatedCard::kDefaultBase +
                                                   (access.address - config.IoBase()));
@@ -208,6 +216,11 @@ int Serve(const ModelOptions& options) {
                                       : card->PortIn32(port);
         } else if (access.size == 4) {
           card->PortOut32(port, static_cast<std::uint32_t>(access.value));
+        } else if (access.size == 1 && access.address - config.IoBase() == kFaultPort) {
+          // The guest test's faults: a byte at the card's last port, which the card leaves alone.
+          if (access.value == kFaultSlow) delayMs = kSlowMs;
+          if (access.value == kFaultNormal) delayMs = 0;
+          if (access.value == kFaultGone) return 0;  // as if the process were killed: no reply
         }
         break;
       }

@@ -72,6 +72,33 @@ mount -t securityfs securityfs /sys/kernel/security
 echo integrity >/sys/kernel/security/lockdown
 capture locked_free "$free" 2
 never locked_never
+# Faults of a real card, through the node (a byte at the card's last port tells the model).
+fault() { printf "\\$1" | dd of=/dev/oscyloskop0 bs=1 seek=15 count=1 conv=notrunc 2>/dev/null; }
+# a) The card answers 20 ms late: the operator's stop still ends a wait within a second.
+fault 121
+never slow_never
+fault 120
+# b) The model gone during a wait: reads give all ones, the wait goes on; SIGINT ends it.
+guest_check capture "$never" 1023 1 >/work/gone 2>&1 &
+pid=$!
+sleep 1
+fault 336
+sleep 1
+echo "gone.status=$(dd if=/dev/oscyloskop0 bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' ')"
+started=$(date +%s)
+kill -INT "$pid"
+wait "$pid"
+echo "gone.rc=$?"
+echo "gone.seconds=$(($(date +%s) - started))"
+report gone </work/gone
+# c) The card removed from the guest during a capture through the node.
+guest_check capture "$never" 1023 1 >/work/removed 2>&1 &
+pid=$!
+sleep 1
+echo 1 >"$model/remove"
+wait "$pid"
+echo "removed.rc=$?"
+report removed </work/removed
 echo "kernel.problems=$(dmesg | grep -c -E 'Oops|BUG:|WARNING:|Call Trace')"
 echo "RESULTS END"
 poweroff -f

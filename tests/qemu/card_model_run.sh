@@ -93,8 +93,13 @@ check "5. through the node under lockdown: the same records" route_check locked 
 for route in sysfs ioperm node locked; do
   check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
 done
-check "7. no oops or warning in the guest's kernel log" is kernel.problems 0
-echo "8. one 1024-sample record (1025 memory-port reads + status polls) under emulation:" \
+gone_check() { is gone.status ff && is gone.rc 0 && is gone.stopped 1 && [ "$(value gone.seconds)" -le 1 ]; }
+check "7. the card answering 20 ms late: SIGINT still ends a wait within a second" never_check slow
+check "8. the model gone during a wait: the status reads all ones, the wait goes on, SIGINT ends it" gone_check
+check "9. the card removed during a capture through the node: I/O error 19, no hang" \
+  is removed.error "I/O error 19"
+check "10. no oops or warning in the guest's kernel log" is kernel.problems 0
+echo "11. one 1024-sample record (1025 memory-port reads + status polls) under emulation:" \
   "resource file $(value sysfs_free.record2_ms) ms, ioperm $(value ioperm_free.record2_ms) ms," \
   "node $(value node_free.record2_ms) ms (one call for the memory)"
 
