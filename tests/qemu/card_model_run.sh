@@ -53,20 +53,7 @@ timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --replay "$replay" -- \
   </dev/null >"$log" 2>&1 || true
 echo "guest ran for $(($(date +%s) - started)) s"
 
-results=$(tr -d '\r' <"$log" | sed -n '/RESULTS BEGIN$/,/^RESULTS END$/p')
-if ! printf '%s\n' "$results" | grep -q '^RESULTS END$'; then
-  echo "FAIL: the guest did not report all its results; console:"
-  tail -n 40 "$log"
-  exit 1
-fi
-value() { printf '%s\n' "$results" | sed -n "s/^$1=//p" | head -n1; }
-failures=0
-check() {
-  name=$1
-  shift
-  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
-is() { [ "$(value "$1")" = "$2" ] || { echo "  $1 is '$(value "$1")', expected '$2'"; return 1; }; }
+read_results "$log"
 expect() { printf '%s\n' "$2" | sed -n "s/^$1=//p"; }
 
 base=$(value model.base)

@@ -133,6 +133,19 @@ void TryPortFromChildren(unsigned port) {
   std::printf("plain_child=%s\n", ChildOutcome(plain).c_str());
 }
 
+// As the program does: the card located (bar.txt, after the finder when asked) while this is
+// the only thread, then the raw-I/O right dropped for good.
+card::EarlyLocation LocateAsTheProgramDoes(card::HardwarePorts& ports, bool runFinder) {
+  card::KeepRawIoPermittedOnly();
+  NoFinder noFinder;
+  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
+  card::FinderLocator locator(
+      ports, runFinder ? static_cast<card::FinderLauncher&>(finder) : noFinder, "bar.txt");
+  card::EarlyLocation located(locator);
+  card::DropRawIoForGood();
+  return located;
+}
+
 int Startup(const std::vector<std::string>& options) {
   bool runFinder = false;
   std::optional<unsigned> childPort;
@@ -155,16 +168,8 @@ int Startup(const std::vector<std::string>& options) {
     std::puts("error=could not drop capabilities");
     return 1;
   }
-  // As the program does: IDs from the files beside it, the card located while this is the only
-  // thread, the raw-I/O right dropped, then the start-up.
-  card::KeepRawIoPermittedOnly();
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
-  NoFinder noFinder;
-  card::ProcessFinderLauncher finder(card::FinderProgram(), {});
-  card::FinderLocator locator(
-      ports, runFinder ? static_cast<card::FinderLauncher&>(finder) : noFinder, "bar.txt");
-  card::EarlyLocation located(locator);
-  card::DropRawIoForGood();
+  card::EarlyLocation located = LocateAsTheProgramDoes(ports, runFinder);
   card::CardState state;
   std::string caption = "form1";
   try {
@@ -397,12 +402,8 @@ int Capture(const std::vector<std::string>& arguments) {
     }
   }
   if (!dropped.empty() && !DropCapabilities(dropped)) return 1;
-  card::KeepRawIoPermittedOnly();
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
-  NoFinder noFinder;
-  card::FinderLocator locator(ports, noFinder, "bar.txt");
-  card::EarlyLocation located(locator);
-  card::DropRawIoForGood();
+  card::EarlyLocation located = LocateAsTheProgramDoes(ports, false);
   card::CardState state;
   std::string caption = "form1";
   try {

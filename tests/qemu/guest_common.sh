@@ -61,3 +61,23 @@ new_initramfs() {
     done
   done
 }
+
+# read_results LOG: the guest's "key=value" lines between RESULTS BEGIN and RESULTS END into
+# `results`; fails the test with the console's end when the guest did not get there.
+read_results() {
+  results=$(tr -d '\r' <"$1" | sed -n '/RESULTS BEGIN$/,/^RESULTS END$/p')
+  if ! printf '%s\n' "$results" | grep -q '^RESULTS END$'; then
+    echo "FAIL: the guest did not report all its results; console:"
+    tail -n 40 "$1"
+    exit 1
+  fi
+  failures=0
+}
+value() { printf '%s\n' "$results" | sed -n "s/^$1=//p" | head -n1; }
+# check NAME COMMAND...: PASS when the command succeeds, else FAIL, counted in `failures`.
+check() {
+  name=$1
+  shift
+  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
+}
+is() { [ "$(value "$1")" = "$2" ] || { echo "  $1 is '$(value "$1")', expected '$2'"; return 1; }; }

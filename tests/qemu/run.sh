@@ -46,21 +46,7 @@ timeout 180 qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
   </dev/null >"$log" 2>&1 || true
 echo "guest ran for $(($(date +%s) - started)) s"
 
-results=$(tr -d '\r' <"$log" | sed -n '/RESULTS BEGIN$/,/^RESULTS END$/p')
-if ! printf '%s\n' "$results" | grep -q '^RESULTS END$'; then
-  echo "FAIL: the guest did not report all its results; console:"
-  tail -n 40 "$log"
-  exit 1
-fi
-
-value() { printf '%s\n' "$results" | sed -n "s/^$1=//p" | head -n1; }
-failures=0
-check() {  # name, then a command that succeeds when the check passes
-  name=$1
-  shift
-  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
-is() { [ "$(value "$1")" = "$2" ] || { echo "  $1 is '$(value "$1")', expected '$2'"; return 1; }; }
+read_results "$log"
 
 card_base=$(value setup.card_base)
 found_caption="  Karta zainstalowana pod adresem  -  \$$(printf '%04X' "$card_base")"
