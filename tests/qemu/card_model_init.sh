@@ -17,6 +17,8 @@ report() { sed "s/^/$1./"; }
 free=$(cat /konfig.free)
 level=$(cat /konfig.level)
 never=$(cat /konfig.never)
+external=$(cat /konfig.external)
+full=$(cat /konfig.full)
 # capture NAME KONFIG COUNT [--without RIGHT]...: records through whatever route is open.
 capture() {
   name=$1 konfig=$2 count=$3
@@ -53,11 +55,13 @@ echo "1234:05c1" >/bin/kartolok.ids
 # The resource file.
 capture sysfs_free "$free" 2 --without rawio
 capture sysfs_level "$level" 1 --without rawio
+capture sysfs_external "$external" 1 --without rawio
 never sysfs_never --without rawio
 # ioperm (the resource file closed to this process).
 chmod 000 "$model/resource0"
 capture ioperm_free "$free" 2 --without file-override
 capture ioperm_level "$level" 1 --without file-override
+capture ioperm_external "$external" 1 --without file-override
 never ioperm_never --without file-override
 chmod 600 "$model/resource0"
 # The card's driver, binding the model by its identity; then under lockdown.
@@ -67,10 +71,14 @@ echo "node.name=$(ls "$model/oscyloskop")"
 mdev -s
 capture node_free "$free" 2
 capture node_level "$level" 1
+capture node_external "$external" 1
+# Once: a full record of 32768 samples, read through the node in one call.
+guest_check capture "$full" 32767 1 2>&1 | report node_full
 never node_never
 mount -t securityfs securityfs /sys/kernel/security
 echo integrity >/sys/kernel/security/lockdown
 capture locked_free "$free" 2
+capture locked_external "$external" 1
 never locked_never
 # Faults of a real card, through the node (a byte at the card's last port tells the model).
 fault() { printf "\\$1" | dd of=/dev/oscyloskop0 bs=1 seek=15 count=1 conv=notrunc 2>/dev/null; }

@@ -30,8 +30,11 @@ awk 'BEGIN {
 free=0x007F8004
 level=0x008C8404
 never=0x00FF8404
+external=0x007F8104  # the external trigger input, rising
+full=0x007F800C      # free run, 32kB: 32768 samples read
 expected_free=$("$bin_dir/guest_check" capture-here "$replay" "$free" 1023 2)
 expected_level=$("$bin_dir/guest_check" capture-here "$replay" "$level" 1023 1)
+expected_full=$("$bin_dir/guest_check" capture-here "$replay" "$full" 32767 1)
 
 root="$work/model-root"
 new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/guest_check"
@@ -39,6 +42,8 @@ cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 echo "$free" >"$root/konfig.free"
 echo "$level" >"$root/konfig.level"
 echo "$never" >"$root/konfig.never"
+echo "$external" >"$root/konfig.external"
+echo "$full" >"$root/konfig.full"
 cp "$here/card_model_init.sh" "$root/init"
 chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/model-initrd.gz"
@@ -68,15 +73,18 @@ route_check() {
   is "$1_free.route" "$2" && is "$1_free.caption" "$found" &&
     is "$1_free.record1" "$(expect record1 "$expected_free")" &&
     is "$1_free.record2" "$(expect record2 "$expected_free")" &&
-    { [ "$1" = locked ] || is "$1_level.record1" "$(expect record1 "$expected_level")"; }
+    { [ "$1" = locked ] || is "$1_level.record1" "$(expect record1 "$expected_level")"; } &&
+    [ -n "$(value "$1_external.record1")" ]  # the external trigger fired; its instant is the card's
 }
 never_check() { is "$1_never.rc" 0 && is "$1_never.stopped" 1 && [ "$(value "$1_never.seconds")" -le 1 ]; }
 
 check "1. kartolok --probe marks the model the card; the set-up records 1234:05c1 for 00:07.0; the driver binds it by identity" discovery_check
-check "2. through the resource file: free-run and level-triggered records equal the in-process card's" route_check sysfs sysfs
+check "2. through the resource file: free-run and level-triggered records equal the in-process card's; the external trigger fires" route_check sysfs sysfs
 check "3. through ioperm: the same records" route_check ioperm ioperm
 check "4. through the driver's node: the same records" route_check node node
 check "5. through the node under lockdown: the same records" route_check locked node
+check "5a. a full record of 32768 samples through the node equals the in-process card's" \
+  is node_full.record1 "$(expect record1 "$expected_full")"
 for route in sysfs ioperm node locked; do
   check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
 done
@@ -88,7 +96,8 @@ check "9. the card removed during a capture through the node: I/O error 19, no h
 check "10. no oops or warning in the guest's kernel log" is kernel.problems 0
 echo "11. one 1024-sample record (1025 memory-port reads + status polls) under emulation:" \
   "resource file $(value sysfs_free.record2_ms) ms, ioperm $(value ioperm_free.record2_ms) ms," \
-  "node $(value node_free.record2_ms) ms (one call for the memory)"
+  "node $(value node_free.record2_ms) ms (one call for the memory); 32768 samples through the" \
+  "node $(value node_full.record1_ms) ms"
 
 [ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }
 echo "PASS: all card model checks"
