@@ -57,6 +57,17 @@ capture sysfs_free "$free" 2 --without rawio
 capture sysfs_level "$level" 1 --without rawio
 capture sysfs_external "$external" 1 --without rawio
 never sysfs_never --without rawio
+# The capture tool itself: two free-run records kept as CSV, compared with the host's.
+tool() {
+  rm -rf /work/cap && mkdir -p /work/cap
+  oscyloskop-capture --rate 50MHz --length 512B --count 2 --format csv --output /work/cap \
+    >/work/tool 2>&1
+  echo "$1.rc=$?"
+  echo "$1.files=$(ls /work/cap | wc -l)"
+  echo "$1.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
+  sed "s/^/$1.line=/" /work/tool
+}
+tool tool_sysfs
 # ioperm (the resource file closed to this process).
 chmod 000 "$model/resource0"
 capture ioperm_free "$free" 2 --without file-override
@@ -72,6 +83,7 @@ mdev -s
 capture node_free "$free" 2
 capture node_level "$level" 1
 capture node_external "$external" 1
+tool tool_node
 # Once: a full record of 32768 samples, read through the node in one call.
 guest_check capture "$full" 32767 1 2>&1 | report node_full
 never node_never
@@ -79,6 +91,7 @@ mount -t securityfs securityfs /sys/kernel/security
 echo integrity >/sys/kernel/security/lockdown
 capture locked_free "$free" 2
 capture locked_external "$external" 1
+tool tool_locked
 never locked_never
 # Faults of a real card, through the node (a byte at the card's last port tells the model).
 fault() { printf "\\$1" | dd of=/dev/oscyloskop0 bs=1 seek=15 count=1 conv=notrunc 2>/dev/null; }

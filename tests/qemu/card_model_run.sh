@@ -37,7 +37,13 @@ expected_level=$("$bin_dir/guest_check" capture-here "$replay" "$level" 1023 1)
 expected_full=$("$bin_dir/guest_check" capture-here "$replay" "$full" 32767 1)
 
 root="$work/model-root"
-new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/guest_check"
+new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/guest_check" \
+  "$bin_dir/oscyloskop-capture"
+# What oscyloskop-capture itself keeps of two free-run records on the host's simulated card.
+mkdir -p "$work/model-host" && rm -f "$work"/model-host/*
+"$bin_dir/oscyloskop-capture" --replay "$replay" --rate 50MHz --length 512B --count 2 \
+  --format csv --output "$work/model-host" >/dev/null 2>&1
+expected_tool=$(cat "$work"/model-host/rekord-*.csv | md5sum | cut -d' ' -f1)
 cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 echo "$free" >"$root/konfig.free"
 echo "$level" >"$root/konfig.level"
@@ -85,6 +91,10 @@ check "4. through the driver's node: the same records" route_check node node
 check "5. through the node under lockdown: the same records" route_check locked node
 check "5a. a full record of 32768 samples through the node equals the in-process card's" \
   is node_full.record1 "$(expect record1 "$expected_full")"
+tool_check() { is "$1.rc" 0 && is "$1.files" 2 && is "$1.sum" "$expected_tool"; }
+for route in sysfs node locked; do
+  check "5b. oscyloskop-capture itself ($route): the two files it keeps are the host's" tool_check "tool_$route"
+done
 for route in sysfs ioperm node locked; do
   check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
 done
