@@ -47,15 +47,7 @@ struct Loop {
   std::unique_ptr<acquisition::SampleBuffers> buffers =
       std::make_unique<acquisition::SampleBuffers>();
 
-  capture::KeptRecord Next() {
-    const auto settings = taker.Take(*buffers);
-    capture::KeptRecord record;
-    record.data.inp1.assign(buffers->Inp1.begin(), buffers->Inp1.begin() + settings->samples);
-    record.data.inp2.assign(buffers->Inp2.begin(), buffers->Inp2.begin() + settings->samples);
-    record.data.sampleRateHz = settings->sampleRateHz;
-    record.settings = *settings;
-    return record;
-  }
+  capture::KeptRecord Next() { return capture::KeptRecordOf(*buffers, *taker.Take(*buffers)); }
 };
 
 void BM_CaptureRecords(benchmark::State& state) {

@@ -36,6 +36,18 @@ measurements::RecordReport Report(const KeptRecord& record, const formats::Chann
 
 }  // namespace
 
+KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
+                        const acquisition::RecordSettings& settings) {
+  const auto n =
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(settings.samples, buffers.Inp1.size()));
+  KeptRecord record;
+  record.data.inp1.assign(buffers.Inp1.begin(), buffers.Inp1.begin() + n);
+  record.data.inp2.assign(buffers.Inp2.begin(), buffers.Inp2.begin() + n);
+  record.data.sampleRateHz = settings.sampleRateHz;
+  record.settings = settings;
+  return record;
+}
+
 std::string IsoTime(std::chrono::system_clock::time_point time) {
   const auto since = time.time_since_epoch();
   const std::time_t seconds =

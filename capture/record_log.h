@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "acquisition/record_settings.h"
+#include "acquisition/sample_buffers.h"
 #include "formats/record_file.h"
 
 namespace capture {
@@ -30,6 +31,10 @@ struct KeptRecord {
   formats::RecordData data;
   acquisition::RecordSettings settings;
 };
+
+// The record in `buffers` as `settings` say it was taken: its first settings.samples samples.
+KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
+                        const acquisition::RecordSettings& settings);
 
 class RecordLog {
  public:

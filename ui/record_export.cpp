@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "card/control_word.h"
+#include "capture/record_log.h"
 #include "card/runtime_error.h"
 
 namespace ui {
@@ -28,22 +28,23 @@ RecordTarget RecordTargetOf(const QString& name, const QString& filter) {
   return {fileName, *format};
 }
 
+namespace {
+
+// How the record in the buffers was taken: its own settings, or, before the loop has taken one,
+// the controls' (as "Zapisz wyniki" has them).
+acquisition::RecordSettings SettingsOnChart(const acquisition::ScopeState& state) {
+  return state.record.value_or(acquisition::RecordSettingsOf(state.konfig, state.LastIndex, {}));
+}
+
+}  // namespace
+
 formats::RecordData RecordOnChart(const acquisition::ScopeState& state) {
-  formats::RecordData record;
-  const std::size_t samples =
-      state.record ? state.record->samples : static_cast<std::size_t>(state.LastIndex) + 1;
-  const std::size_t n = std::min(samples, state.Inp1.size());
-  record.inp1.assign(state.Inp1.begin(), state.Inp1.begin() + static_cast<std::ptrdiff_t>(n));
-  record.inp2.assign(state.Inp2.begin(), state.Inp2.begin() + static_cast<std::ptrdiff_t>(n));
-  record.sampleRateHz = state.record ? state.record->sampleRateHz
-                                     : card::SampleRateHz(card::RateCodeOf(state.konfig));
-  return record;
+  return capture::KeptRecordOf(state, SettingsOnChart(state)).data;
 }
 
 formats::ChannelUnits UnitsOf(const acquisition::ScopeState& state,
                               const measurements::Calibration& calibration) {
-  const bool inputRange =
-      state.record ? state.record->inputRange : (state.konfig & card::kInputRange) != 0;
+  const bool inputRange = SettingsOnChart(state).inputRange;
   return {measurements::UnitFor(calibration, inputRange, 0),
           measurements::UnitFor(calibration, inputRange, 1)};
 }

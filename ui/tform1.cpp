@@ -301,7 +301,7 @@ void Tform1::CalibrationClick() {
 void Tform1::RecordTaken() {
   ScheduleMeasurements();
   if (recordLog_ && state_.record) {
-    recordLog_->Keep({RecordOnChart(state_), *state_.record});
+    recordLog_->Keep(capture::KeptRecordOf(state_, *state_.record));
     if (recordLog_->Failure()) ShowLogging();
   }
 }

@@ -173,15 +173,7 @@ int main(int argc, char** argv) {
     while (!stop.load() && !log->Failure() && (!options.count || log->Taken() < *options.count)) {
       const auto settings = taker.Take(*buffers);
       if (!settings) break;  // stopped while waiting for the card
-      capture::KeptRecord record;
-      const std::size_t n = settings->samples;
-      record.data.inp1.assign(buffers->Inp1.begin(),
-                              buffers->Inp1.begin() + static_cast<std::ptrdiff_t>(n));
-      record.data.inp2.assign(buffers->Inp2.begin(),
-                              buffers->Inp2.begin() + static_cast<std::ptrdiff_t>(n));
-      record.data.sampleRateHz = settings->sampleRateHz;
-      record.settings = *settings;
-      log->Keep(std::move(record));
+      log->Keep(capture::KeptRecordOf(*buffers, *settings));
       progress.Show(*log);
     }
     taker.Stop();
