@@ -40,7 +40,7 @@ InputCodes PlayedInputs::At(std::int64_t tNs, bool) const {
 }
 
 std::optional<std::int64_t> PlayedInputs::NextLevelCrossing(std::uint32_t konfig,
-                                                           std::int64_t fromNs) const {
+                                                            std::int64_t fromNs) const {
   const int threshold = LevelCode(TriggerLevelOf(konfig));
   const bool falling = konfig & kLevelEdge;
   const bool channel2 = konfig & kTriggerFromChannel2;
@@ -66,7 +66,10 @@ std::optional<std::int64_t> PlayedInputs::NextTrigger(std::uint32_t konfig,
   std::optional<std::int64_t> level;
   std::optional<std::int64_t> external;
   if (konfig & kLevelTrigger) level = NextLevelCrossing(konfig, fromNs);
-  if (konfig & kExternalTrigger) external = NextExternalEdge(konfig, fromNs);
+  // The pulse train starts with the playback, so an externally triggered record of a played
+  // record is the same whenever it is taken.
+  if (konfig & kExternalTrigger)
+    external = originNs_ + NextExternalEdge(konfig, fromNs - originNs_);
   if (level && external) return std::min(*level, *external);
   return level ? level : external;
 }

@@ -42,8 +42,8 @@ std::vector<SamplePair> Square(bool channel2) {
 class ReplayTest : public testing::Test {
  protected:
   void Play(std::vector<SamplePair> samples) {
-    card_ = std::make_unique<SimulatedCard>(
-        clock_, 0x300, std::make_unique<PlayedInputs>(std::move(samples)));
+    card_ = std::make_unique<SimulatedCard>(clock_, 0x300,
+                                            std::make_unique<PlayedInputs>(std::move(samples)));
   }
   // One acquisition: the start command, the card's time until the record is complete, the
   // readout of lastIndex + 1 samples.
@@ -133,12 +133,24 @@ TEST_F(ReplayTest, ALevelTheRecordNeverCrossesWaitsForLetsGo) {
   EXPECT_EQ(card_->PortIn8(0x300) & kStateMask, 0);
 }
 
-TEST_F(ReplayTest, TheExternalTriggerIsThePulseTrainAsEver) {
-  Play(Ramp());
+// The pulse train starts with each command: an externally triggered record is the same
+// whenever it is taken.
+TEST_F(ReplayTest, TheExternalTriggerRunsInStepWithThePlayback) {
+  const auto saved = Ramp();
+  Play(saved);
   const std::int64_t period = SimulatedInputs::kExternalPeriodNs;
-  clock_.Set(10 * period + 1000);
-  IssueCommand(*card_, 0x300, WithBit(kStart, kExternalTrigger, true), CmdStartArm);
-  EXPECT_EQ(card_->triggerNs(), 11 * period);
+  const std::uint32_t rising = WithBit(kStart, kExternalTrigger, true);
+  const std::uint32_t falling = WithBit(rising, kExternalEdge, true);
+  // The falling edge comes a pulse width (20 ms: 20 samples at 1 kHz) after the rising one.
+  for (const std::int64_t start : {std::int64_t{0}, 10 * period + 1000, 7 * period / 3}) {
+    clock_.Set(start);
+    Record(rising, CmdStartArm, 511);
+    EXPECT_EQ(At(0), saved[0]) << start;
+    clock_.Advance(1234567ns);
+    Record(falling, CmdStartArm, 511);
+    EXPECT_EQ(At(0), saved[20]) << start;
+    EXPECT_EQ(At(100), saved[120]) << start;
+  }
 }
 
 TEST_F(ReplayTest, TheLivePortShowsTheSampleBeingPlayed) {

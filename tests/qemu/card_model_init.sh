@@ -58,22 +58,47 @@ capture sysfs_level "$level" 1 --without rawio
 capture sysfs_external "$external" 1 --without rawio
 never sysfs_never --without rawio
 # The capture tool itself: two free-run records kept as CSV, compared with the host's.
+# tool NAME [COMMAND...]: the capture tool, run by COMMAND when given.
 tool() {
+  name=$1
+  shift
   rm -rf /work/cap && mkdir -p /work/cap
-  oscyloskop-capture --rate 50MHz --length 512B --count 2 --format csv --output /work/cap \
+  "$@" oscyloskop-capture --rate 50MHz --length 512B --count 2 --format csv --output /work/cap \
     >/work/tool 2>&1
-  echo "$1.rc=$?"
-  echo "$1.files=$(ls /work/cap | wc -l)"
-  echo "$1.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
-  sed "s/^/$1.line=/" /work/tool
+  echo "$name.rc=$?"
+  echo "$name.files=$(ls /work/cap | wc -l)"
+  echo "$name.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
+  sed "s/^/$name.line=/" /work/tool
 }
 tool tool_sysfs
+# rate NAME [COMMAND...]: how many records the capture tool takes and keeps in 2 s.
+rate() {
+  name=$1
+  shift
+  rm -rf /work/rate && mkdir -p /work/rate
+  "$@" oscyloskop-capture --rate 50MHz --duration 2 --format csv --output /work/rate 2>&1 |
+    sed -n "s/^oscyloskop-capture: \(.* records in .* s\),.*/$name.line=\1/p"
+}
+rate rate_sysfs
+# The window, its operator played by the driver library: START, a record, "Zapisz wyniki".
+rm -f /work/wyniki.txt
+HOME=/work QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM_PLUGIN_PATH=/qt/platforms LD_PRELOAD=/bin/libwindow_driver.so \
+  timeout 180 oscyloskop >/work/window 2>/work/window.err
+echo "window.rc=$?"
+report window </work/window
+sed 's/^/window.err=/' /work/window.err
+echo "window.lines=$(wc -l </work/wyniki.txt)"
+samples() { tail -n +10 /work/wyniki.txt | tr -d '\r'; }
+echo "window.numbered=$(samples | awk '$1 != NR - 1 {n++} END {print n ? "no" : "yes"}')"
+echo "window.sum=$(samples | awk '{print $2, $3}' | md5sum | cut -d' ' -f1)"
 # ioperm (the resource file closed to this process).
 chmod 000 "$model/resource0"
 capture ioperm_free "$free" 2 --without file-override
 capture ioperm_level "$level" 1 --without file-override
 capture ioperm_external "$external" 1 --without file-override
 never ioperm_never --without file-override
+tool tool_ioperm guest_check without file-override --
+rate rate_ioperm guest_check without file-override --
 chmod 600 "$model/resource0"
 # The card's driver, binding the model by its identity; then under lockdown.
 insmod /lib/modules/oscyloskop.ko ids=1234:05c1
@@ -84,6 +109,7 @@ capture node_free "$free" 2
 capture node_level "$level" 1
 capture node_external "$external" 1
 tool tool_node
+rate rate_node
 # Once: a full record of 32768 samples, read through the node in one call.
 guest_check capture "$full" 32767 1 2>&1 | report node_full
 never node_never

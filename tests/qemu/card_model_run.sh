@@ -4,11 +4,14 @@
 # playing a fixed record), and checks in the guest: the finder and the set-up recognise it,
 # the driver binds it by its identity, records taken through the resource file, ioperm, the
 # driver's node and the node under lockdown equal those of the in-process simulated card, and
-# SIGINT ends a wait for a trigger that never comes on every route. Skips (exit 77) as run.sh.
-# Usage: card_model_run.sh BIN_DIR WORK_DIR
+# SIGINT ends a wait for a trigger that never comes on every route; the window itself, under
+# Qt's offscreen platform, records and saves the same samples. Skips (exit 77) as run.sh.
+# Usage: card_model_run.sh BIN_DIR WORK_DIR WINDOW_DRIVER
+#   WINDOW_DRIVER: the library that plays the operator in the window (window_driver.cpp)
 set -eu
 bin_dir=$(cd "$1" && pwd)
 work=$2
+window_driver=$3
 metapackage=linux-image-amd64
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -35,15 +38,27 @@ full=0x007F800C      # free run, 32kB: 32768 samples read
 expected_free=$("$bin_dir/guest_check" capture-here "$replay" "$free" 1023 2)
 expected_level=$("$bin_dir/guest_check" capture-here "$replay" "$level" 1023 1)
 expected_full=$("$bin_dir/guest_check" capture-here "$replay" "$full" 32767 1)
+expected_external=$("$bin_dir/guest_check" capture-here "$replay" "$external" 1023 1)
 
 root="$work/model-root"
 new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/guest_check" \
-  "$bin_dir/oscyloskop-capture"
+  "$bin_dir/oscyloskop-capture" "$bin_dir/oscyloskop" "$window_driver"
+# Qt's offscreen platform, for the window (the guest names its folder).
+qt_core=$(ldd "$bin_dir/oscyloskop" | grep -o '/[^ ]*libQt6Core[^ ]*')
+add_to_initramfs "$root" "$(dirname "$qt_core")/qt6/plugins/platforms/libqoffscreen.so" /qt/platforms
 # What oscyloskop-capture itself keeps of two free-run records on the host's simulated card.
 mkdir -p "$work/model-host" && rm -f "$work"/model-host/*
 "$bin_dir/oscyloskop-capture" --replay "$replay" --rate 50MHz --length 512B --count 2 \
   --format csv --output "$work/model-host" >/dev/null 2>&1
 expected_tool=$(cat "$work"/model-host/rekord-*.csv | md5sum | cut -d' ' -f1)
+# What the window's "Zapisz wyniki" must hold after one START with its settings as they start:
+# the start-up reads 512 samples (last index 511), the last 512 of the 1024 the capture tool
+# keeps for 512B.
+rm -f "$work"/model-host/*
+"$bin_dir/oscyloskop-capture" --replay "$replay" --count 1 --format txt --output "$work/model-host" \
+  >/dev/null 2>&1
+expected_window=$(tail -n +10 "$work/model-host/rekord-000001.txt" | tr -d '\r' |
+  awk 'NR > 512 {print $2, $3}' | md5sum | cut -d' ' -f1)
 cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 echo "$free" >"$root/konfig.free"
 echo "$level" >"$root/konfig.level"
@@ -57,9 +72,9 @@ chmod +x "$root/init"
 log="$work/model-console.log"
 started=$(date +%s)
 timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --replay "$replay" -- \
-  qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
+  qemu-system-x86_64 -m 384 -nographic -no-reboot -net none \
   -kernel "$kernel" -initrd "$work/model-initrd.gz" -append "console=ttyS0 panic=-1 quiet" \
-  -object memory-backend-memfd,id=mem,size=256M,share=on -machine pc,memory-backend=mem \
+  -object memory-backend-memfd,id=mem,size=384M,share=on -machine pc,memory-backend=mem \
   -device x-pci-proxy-dev,id=card,addr=0x7,fd=3 \
   </dev/null >"$log" 2>&1 || true
 echo "guest ran for $(($(date +%s) - started)) s"
@@ -80,21 +95,27 @@ route_check() {
     is "$1_free.record1" "$(expect record1 "$expected_free")" &&
     is "$1_free.record2" "$(expect record2 "$expected_free")" &&
     { [ "$1" = locked ] || is "$1_level.record1" "$(expect record1 "$expected_level")"; } &&
-    [ -n "$(value "$1_external.record1")" ]  # the external trigger fired; its instant is the card's
+    is "$1_external.record1" "$(expect record1 "$expected_external")"
 }
 never_check() { is "$1_never.rc" 0 && is "$1_never.stopped" 1 && [ "$(value "$1_never.seconds")" -le 1 ]; }
 
 check "1. kartolok --probe marks the model the card; the set-up records 1234:05c1 for 00:07.0; the driver binds it by identity" discovery_check
-check "2. through the resource file: free-run and level-triggered records equal the in-process card's; the external trigger fires" route_check sysfs sysfs
+check "2. through the resource file: free-run, level- and externally triggered records equal the in-process card's" route_check sysfs sysfs
 check "3. through ioperm: the same records" route_check ioperm ioperm
 check "4. through the driver's node: the same records" route_check node node
 check "5. through the node under lockdown: the same records" route_check locked node
 check "5a. a full record of 32768 samples through the node equals the in-process card's" \
   is node_full.record1 "$(expect record1 "$expected_full")"
 tool_check() { is "$1.rc" 0 && is "$1.files" 2 && is "$1.sum" "$expected_tool"; }
-for route in sysfs node locked; do
+for route in sysfs ioperm node locked; do
   check "5b. oscyloskop-capture itself ($route): the two files it keeps are the host's" tool_check "tool_$route"
 done
+window_check() {
+  is window.rc 0 && is window.caption "$found" && is window.saved wyniki.txt &&
+    [ -z "$(value window.box)" ] && is window.lines 521 && is window.numbered yes &&
+    is window.sum "$expected_window"
+}
+check "5c. the window (offscreen): start-up caption, START, a record, Zapisz wyniki: the samples the capture tool keeps" window_check
 for route in sysfs ioperm node locked; do
   check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
 done
@@ -108,6 +129,9 @@ echo "11. one 1024-sample record (1025 memory-port reads + status polls) under e
   "resource file $(value sysfs_free.record2_ms) ms, ioperm $(value ioperm_free.record2_ms) ms," \
   "node $(value node_free.record2_ms) ms (one call for the memory); 32768 samples through the" \
   "node $(value node_full.record1_ms) ms"
+echo "12. oscyloskop-capture's record rate for 2 s (50 MHz, 1024 samples, CSV):" \
+  "resource file $(value rate_sysfs.line), ioperm $(value rate_ioperm.line)," \
+  "node $(value rate_node.line)"
 
 [ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }
 echo "PASS: all card model checks"

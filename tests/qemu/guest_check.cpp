@@ -25,6 +25,8 @@
 //   guest_check capture-here REPLAY KONFIG LAST COUNT
 //                                  the same records from the in-process simulated card playing
 //                                  REPLAY (a results file): what the card behind QEMU must give
+//   guest_check without RIGHT... -- COMMAND...
+//                                  COMMAND without those rights (as --without above)
 //   guest_check as UID GID GROUP COMMAND...
 //                                  COMMAND as that user, with GROUP (0: none) as its one
 //                                  supplementary group: a real unprivileged user
@@ -88,6 +90,16 @@ bool DropCapabilities(const std::vector<int>& capabilities) {
     set.inheritable &= ~bit;
   }
   return syscall(SYS_capset, &header, data) == 0;
+}
+
+// The capabilities behind a right's name: rawio (port instructions), file-override (the
+// resource file's mode).
+void AddRight(std::vector<int>& capabilities, const std::string& right) {
+  if (right == "rawio") capabilities.push_back(CAP_SYS_RAWIO);
+  if (right == "file-override") {
+    capabilities.push_back(CAP_DAC_OVERRIDE);
+    capabilities.push_back(CAP_DAC_READ_SEARCH);
+  }
 }
 
 const char* RouteName(card::HardwarePorts::Route route) {
@@ -156,12 +168,7 @@ int Startup(const std::vector<std::string>& options) {
     } else if (options[i] == "--child" && i + 1 < options.size()) {
       childPort = std::strtoul(options[++i].c_str(), nullptr, 0);
     } else if (options[i] == "--without" && i + 1 < options.size()) {
-      const std::string right = options[++i];
-      if (right == "rawio") dropped.push_back(CAP_SYS_RAWIO);
-      if (right == "file-override") {
-        dropped.push_back(CAP_DAC_OVERRIDE);
-        dropped.push_back(CAP_DAC_READ_SEARCH);
-      }
+      AddRight(dropped, options[++i]);
     }
   }
   if (!dropped.empty() && !DropCapabilities(dropped)) {
@@ -394,12 +401,7 @@ int TakeRecords(card::PortIo& ports, card::Port base, std::uint32_t konfig, std:
 int Capture(const std::vector<std::string>& arguments) {
   std::vector<int> dropped;
   for (std::size_t i = 4; i + 1 < arguments.size(); i += 2) {
-    if (arguments[i] == "--without" && arguments[i + 1] == "rawio")
-      dropped.push_back(CAP_SYS_RAWIO);
-    if (arguments[i] == "--without" && arguments[i + 1] == "file-override") {
-      dropped.push_back(CAP_DAC_OVERRIDE);
-      dropped.push_back(CAP_DAC_READ_SEARCH);
-    }
+    if (arguments[i] == "--without") AddRight(dropped, arguments[i + 1]);
   }
   if (!dropped.empty() && !DropCapabilities(dropped)) return 1;
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
@@ -513,6 +515,18 @@ int As(char** command, unsigned uid, unsigned gid, unsigned group) {
   return 1;
 }
 
+// Runs COMMAND (a program on PATH) without the named rights, also after its exec: they leave
+// the bounding set too.
+int Without(char** argv, int argc) {
+  std::vector<int> dropped;
+  int i = 0;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) AddRight(dropped, argv[i]);
+  if (i + 1 >= argc || !DropCapabilities(dropped)) return 2;
+  ::execvp(argv[i + 1], argv + i + 1);
+  std::perror("exec");
+  return 1;
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) return 2;
@@ -521,6 +535,7 @@ int main(int argc, char** argv) {
     return As(argv + 5, std::stoul(arguments[1]), std::stoul(arguments[2]),
               std::stoul(arguments[3]));
   }
+  if (arguments[0] == "without") return Without(argv + 2, argc - 2);
   if (arguments[0] == "startup") return Startup({arguments.begin() + 1, arguments.end()});
   if (arguments[0] == "peek" && arguments.size() == 2) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
@@ -549,7 +564,8 @@ int main(int argc, char** argv) {
       "       guest_check read-limits NODE | read-loop NODE SECONDS\n"
       "       guest_check capture KONFIG LAST COUNT [--without RIGHT]...\n"
       "       guest_check capture-here REPLAY KONFIG LAST COUNT\n"
-      "       guest_check as UID GID GROUP COMMAND...\n",
+      "       guest_check as UID GID GROUP COMMAND...\n"
+      "       guest_check without RIGHT... -- COMMAND...\n",
       stderr);
   return 2;
 }

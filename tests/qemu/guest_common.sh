@@ -52,13 +52,18 @@ new_initramfs() {
   shift
   rm -rf "$root" && mkdir -p "$root/bin" "$root/proc" "$root/sys" "$root/dev" "$root/lib/modules"
   cp "$busybox" "$root/bin/busybox"
-  for binary in "$@"; do
-    cp "$binary" "$root/bin/"
-    file "$binary" | grep -q ELF || continue
-    for library in $(ldd "$binary" | grep -o '/[^ ]*'); do
-      mkdir -p "$root$(dirname "$library")"
-      cp -L "$library" "$root$library"
-    done
+  for binary in "$@"; do add_to_initramfs "$root" "$binary" /bin; done
+}
+
+# add_to_initramfs ROOT FILE FOLDER: FILE into ROOT's FOLDER, with the shared libraries it loads
+# at their own paths; a program without its debugging sections (the guest's memory is small).
+add_to_initramfs() {
+  mkdir -p "$1$3"
+  file -L "$2" | grep -q ELF || { cp "$2" "$1$3/"; return 0; }
+  strip --strip-debug -o "$1$3/$(basename "$2")" "$2"
+  for library in $(ldd "$2" | grep -o '/[^ ]*'); do
+    mkdir -p "$1$(dirname "$library")"
+    cp -L "$library" "$1$library"
   done
 }
 
