@@ -3,7 +3,9 @@
 // a message on a socket and waits for the reply. Built with the tests; never installed.
 //
 //   oscyloskop-card-model --fd N [--id VVVV:DDDD] [--replay FILE] [--delay-ms MS]
-//   oscyloskop-card-model --spawn [...] -- COMMAND...  (COMMAND gets the other end as fd 3)
+//   oscyloskop-card-model --spawn [--spawn-fd N] [...] -- COMMAND...
+//                                  (COMMAND gets the other end as fd N, 3 unless given; a
+//                                  second model can be the command, for a second card)
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +160,9 @@ constexpr std::uint64_t kFaultSlow = 0x51;
 constexpr std::uint64_t kFaultNormal = 0x50;
 constexpr std::uint64_t kFaultGone = 0xDE;
 constexpr int kSlowMs = 20;
+// A 32-bit read at offset 4, a port the card leaves unused, tells the guest test the last
+// control word the card was given (0 before any): whether a refused start-up wrote nothing.
+constexpr std::uint64_t kLastWordPort = 4;
 
 struct ModelOptions {
   int fd = -1;
@@ -165,6 +170,7 @@ struct ModelOptions {
   std::optional<std::string> replay;
   int delayMs = 0;  // each BAR access answered this late: a slow card
   std::vector<std::string> spawn;
+  int spawnFd = 3;
 };
 
 int Serve(const ModelOptions& options) {
@@ -210,7 +216,10 @@ int Serve(const ModelOptions& options) {
         // The access names the guest's port; the card answers at its own base.
         const auto port = static_cast<card::Port>(card::SimulatedCard::kDefaultBase +
                                                   (access.address - config.IoBase()));
-        if (header.cmd == kBarRead) {
+        if (header.cmd == kBarRead && access.size == 4 &&
+            access.address - config.IoBase() == kLastWordPort) {
+          answer = card->lastControlWord();
+        } else if (header.cmd == kBarRead) {
           answer = access.size == 1   ? card->PortIn8(port)
                    : access.size == 2 ? card->PortIn16(port)
                                       : card->PortIn32(port);
@@ -245,8 +254,8 @@ int Spawn(ModelOptions options) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    if (ends[1] != 3) {
-      ::dup2(ends[1], 3);
+    if (ends[1] != options.spawnFd) {
+      ::dup2(ends[1], options.spawnFd);
       ::close(ends[1]);
     }
     std::vector<char*> argv;
@@ -288,6 +297,12 @@ int main(int argc, char** argv) {
       options.delayMs = std::atoi(next().c_str());
     } else if (argument == "--spawn") {
       spawn = true;
+    } else if (argument == "--spawn-fd") {
+      options.spawnFd = std::atoi(next().c_str());
+      if (options.spawnFd < 3) {
+        std::cerr << "oscyloskop-card-model: --spawn-fd needs a number from 3\n";
+        return 2;
+      }
     } else if (argument == "--") {
       for (++i; i < argc; ++i) options.spawn.emplace_back(argv[i]);
     } else {

@@ -18,16 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIP: $*"; exit 77; }
 . "$here/guest_common.sh"
 prepare_guest
-qemu-system-x86_64 -device help 2>/dev/null | grep -q x-pci-proxy-dev ||
-  skip "this QEMU has no x-pci-proxy-dev"
+require_proxy_device
 
-# The record the card plays: a sine on INP1 and a square on INP2, 1024 samples.
 replay=$work/model-replay.txt
-awk 'BEGIN {
-  printf "Data pomiaru - 16.12.2026\r\nCzas pomiaru - 08:00:00\r\n \r\n \r\n"
-  printf "Czestotliwosc probkowania - 50MHz\r\n \r\n \r\nNR         INP1           INP2     \r\n \r\n"
-  for (i = 0; i < 1024; i++) printf "%d %d %d\r\n", i, int(1500 * sin(6.2831853 * i / 256)), (i % 128 < 32) ? 900 : -900
-}' >"$replay"
+write_replay "$replay"
 # 50 MHz, 512 after the trigger (1024 read): free run; level trigger rising on INP1 at position
 # 140 (1.2 % above zero); and at 255, which the record never reaches.
 free=0x007F8004

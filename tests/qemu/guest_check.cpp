@@ -6,6 +6,7 @@
 //                                  RIGHT: rawio, file-override; --child: after the start-up,
 //                                  a child started as Help starts its viewer tries the port
 //   guest_check peek PORT          one byte through ioperm
+//   guest_check peek32 PORT        one 32-bit word through ioperm
 //   guest_check poke32 PORT VALUE  one 32-bit word through ioperm
 //   guest_check try-read PORT      one byte with whatever access this process inherited
 //   guest_check node-check NODE    the driver's node: the one-call read against single reads,
@@ -42,6 +43,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include "acquisition/record_taker.h"
 #include "card/card_state.h"
 #include "card/child_process.h"
@@ -195,6 +198,10 @@ int Startup(const std::vector<std::string>& options) {
   }
   std::printf("readback8=0x%02X\n", static_cast<unsigned>(ports.PortIn8(state.CardBase)));
   std::printf("readback32=0x%08X\n", static_cast<unsigned>(ports.PortIn32(state.CardBase)));
+  // The card model's record of the last control word it was given (a port the card leaves
+  // unused; on a device that is not the card, whatever that port holds).
+  std::printf("lastword=0x%08X\n",
+              static_cast<unsigned>(ports.PortIn32(card::PortAt(state.CardBase, 4))));
   constexpr int kReads = 20000;
   volatile unsigned sink = 0;
   const auto begin = std::chrono::steady_clock::now();
@@ -204,22 +211,36 @@ int Startup(const std::vector<std::string>& options) {
   return 0;
 }
 
-// The driver's node answers like the resource file, plus N reads of the memory port in one call.
+// The driver's node answers like the resource file, plus N reads of the memory port in one call:
+// the card plays the same record at each start, so the memory read word by word after one
+// record and in one call after the next holds the same words (after the first, which is the
+// word the memory port last held, as the program's readout knows).
 int NodeCheck(const char* node) {
   const int fd = ::open(node, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     std::printf("error=%s\n", std::strerror(errno));
     return 1;
   }
-  constexpr std::uint32_t kPattern = 0x5A3C0F96;  // into the memory port's register first
-  (void)!::pwrite(fd, &kPattern, 4, card::kMemoryOffset);
-  constexpr std::size_t kWords = 64;
+  static constexpr std::uint32_t kFreeRun = 0x007F8004 | card::CmdStartRun;  // 50 MHz
+  const auto takeRecord = [fd] {
+    (void)!::pwrite(fd, &kFreeRun, 4, card::kControlOffset);
+    std::uint8_t status = card::kStateMask;
+    for (int i = 0; i < 1000 && (status & card::kStateMask) != 0; ++i) {
+      (void)!::pread(fd, &status, 1, card::kControlOffset);
+    }
+    return (status & card::kStateMask) == 0;
+  };
+  constexpr std::size_t kWords = 65;
   std::vector<std::uint32_t> single(kWords), burst(kWords, 0);
+  const bool first = takeRecord();
   for (auto& word : single) (void)!::pread(fd, &word, 4, card::kMemoryOffset);
+  const bool second = takeRecord();
   const ssize_t got = ::pread(fd, burst.data(), kWords * 4, card::kMemoryOffset);
+  std::printf("records=%s\n", first && second ? "taken" : "not complete");
   std::printf("burst_bytes=%zd\n", got);
-  std::printf("burst=%s\n", burst == single ? "equal" : "different");
-  std::printf("single0=0x%08X\n", static_cast<unsigned>(single[0]));
+  const bool equal = std::equal(single.begin() + 1, single.end(), burst.begin() + 1);
+  std::printf("burst=%s\n", equal ? "equal" : "different");
+  std::printf("distinct=%zu\n", std::set<std::uint32_t>(single.begin() + 1, single.end()).size());
 
   struct Case {
     bool write;
@@ -486,6 +507,15 @@ int Peek(unsigned port) {
   return 0;
 }
 
+int Peek32(unsigned port) {
+  if (ioperm(port, 4, 1) != 0) {
+    std::perror("ioperm");
+    return 1;
+  }
+  std::printf("value=0x%08X\n", static_cast<unsigned>(inl(static_cast<unsigned short>(port))));
+  return 0;
+}
+
 int TryRead(unsigned port) {
   std::printf("value=0x%02X\n", static_cast<unsigned>(inb(static_cast<unsigned short>(port))));
   return 0;
@@ -540,6 +570,9 @@ int main(int argc, char** argv) {
   if (arguments[0] == "peek" && arguments.size() == 2) {
     return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
   }
+  if (arguments[0] == "peek32" && arguments.size() == 2) {
+    return Peek32(std::strtoul(arguments[1].c_str(), nullptr, 0));
+  }
   if (arguments[0] == "node-check" && arguments.size() == 2) return NodeCheck(argv[2]);
   if (arguments[0] == "bench-readout" && arguments.size() == 3)
     return BenchReadout(argv[2], argv[3]);
@@ -559,7 +592,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_check startup [--finder] [--without rawio|file-override]... [--child PORT]\n"
-      "       guest_check peek PORT | poke32 PORT VALUE | try-read PORT\n"
+      "       guest_check peek PORT | peek32 PORT | poke32 PORT VALUE | try-read PORT\n"
       "       guest_check node-check NODE | bench-readout RESOURCE NODE | hold\n"
       "       guest_check read-limits NODE | read-loop NODE SECONDS\n"
       "       guest_check capture KONFIG LAST COUNT [--without RIGHT]...\n"

@@ -45,6 +45,12 @@ prepare_guest() {
   echo "PASS: the driver builds against linux-headers-$version with warnings as errors"
 }
 
+# The card in the guest is oscyloskop-card-model behind QEMU's proxy device.
+require_proxy_device() {
+  qemu-system-x86_64 -device help 2>/dev/null | grep -q x-pci-proxy-dev ||
+    skip "this QEMU has no x-pci-proxy-dev"
+}
+
 # new_initramfs ROOT BINARY...: ROOT made afresh with busybox and the binaries in bin/, each
 # with the shared libraries it loads.
 new_initramfs() {
@@ -65,6 +71,16 @@ add_to_initramfs() {
     mkdir -p "$1$(dirname "$library")"
     cp -L "$library" "$1$library"
   done
+}
+
+# write_replay FILE: the record the card model plays, as a results file: a sine on INP1 and a
+# square on INP2, 1024 samples.
+write_replay() {
+  awk 'BEGIN {
+    printf "Data pomiaru - 16.12.2026\r\nCzas pomiaru - 08:00:00\r\n \r\n \r\n"
+    printf "Czestotliwosc probkowania - 50MHz\r\n \r\n \r\nNR         INP1           INP2     \r\n \r\n"
+    for (i = 0; i < 1024; i++) printf "%d %d %d\r\n", i, int(1500 * sin(6.2831853 * i / 256)), (i % 128 < 32) ? 900 : -900
+  }' >"$1"
 }
 
 # read_results LOG: the guest's "key=value" lines between RESULTS BEGIN and RESULTS END into

@@ -8,9 +8,9 @@ mount -t sysfs sysfs /sys
 mkdir -p /work
 cd /work
 
-card=/sys/bus/pci/devices/0000:00:04.0    # MAC 90:...: answers like the card
-other=/sys/bus/pci/devices/0000:00:05.0   # MAC 52:...: a device that is not the card
-second=/sys/bus/pci/devices/0000:00:06.0  # a PCnet (1022:2000), MAC 90:...: a second card
+card=/sys/bus/pci/devices/0000:00:04.0    # the card (its model, 1234:05c1, playing a record)
+other=/sys/bus/pci/devices/0000:00:05.0   # an rtl8139, MAC 52:...: a device that is not the card
+second=/sys/bus/pci/devices/0000:00:06.0  # a second card (its model as 1234:05c2)
 base_of() { printf '%d' "$(head -n1 "$1/resource" | cut -d' ' -f1)"; }
 bar_line() { printf '$%04X\r\n' "$1"; }
 card_base=$(base_of "$card")
@@ -24,7 +24,10 @@ startup() {
   echo "$name.rc=$?"
   report "$name" </work/out
 }
-restore_mac() { guest_check poke32 "$card_base" 0x12005490; }
+# A control word the start-up never writes: after a refused start-up the card still holds it.
+marker=0x12005490
+mark_card() { guest_check poke32 "$card_base" "$marker"; }
+last_word() { guest_check peek32 $((card_base + 4)) | report "$1"; }
 
 # An operator in the card's group and a visitor outside it.
 mkdir -p /etc
@@ -39,12 +42,17 @@ echo "setup.card_flags=$(head -n1 "$card/resource" | cut -d' ' -f3)"
 # 9, 10. Discovery: every function with an I/O BAR, then each candidate's status byte, read only.
 kartolok --list 2>&1 | sed 's/^/list.line=/'
 kartolok --probe 2>&1 | sed 's/^/probe.line=/'
-guest_check peek "$card_base" | report probe_card_after
+last_word probe_card_after
 guest_check peek "$other_base" | report probe_other_after
 
 # 11. The set-up command's udev rule, its own command applied to the card's function (the guest
 # has no udev); then an operator in the group, and a visitor outside it, start up.
-oscyloskop-setup 10ec:8139 --root /work/setup >/work/out 2>&1
+# Without an ID, two cards of different IDs: the set-up asks which, and records nothing.
+oscyloskop-setup --root /work/which >/work/out 2>&1
+echo "which.rc=$?"
+echo "which.files=$(find /work/which -type f 2>/dev/null | wc -l)"
+echo "which.said=$(grep -c 'several cards found' /work/out)"
+oscyloskop-setup 1234:05c1 --root /work/setup >/work/out 2>&1
 echo "setup.rc=$?"
 report setup </work/out
 rule=/work/setup/etc/udev/rules.d/60-oscyloskop.rules
@@ -64,10 +72,9 @@ guest_check as 1000 1000 990 startup >/work/out 2>&1
 report operator </work/out
 guest_check as 1001 1001 0 startup >/work/out 2>&1
 report visitor </work/out
-restore_mac
 
 # 1. The finder: the card's ID present, then an ID that is not.
-kartolok --id 10ec:8139 >/dev/null 2>&1; echo "finder.rc=$?"
+kartolok --id 1234:05c1 >/dev/null 2>&1; echo "finder.rc=$?"
 echo "finder.bar=$(tr -d '\r' <bar.txt 2>/dev/null)"
 echo stale >bar.txt
 kartolok --id 1234:5678 >/dev/null 2>&1; echo "absent.rc=$?"
@@ -76,8 +83,9 @@ if [ -e bar.txt ]; then echo "absent.bar=present"; else echo "absent.bar=removed
 # 3c. Both routes refused: no CAP_SYS_RAWIO and no access to the resource file.
 chmod 000 "$card/resource0"
 bar_line "$card_base" >bar.txt
+mark_card
 guest_check startup --without rawio --without file-override 2>&1 | report refused
-guest_check peek "$card_base" | report refused_after
+last_word refused_after
 
 # 4. An address in no PCI I/O BAR: the empty bus; the PIC's mask register stays as it was.
 chmod 600 "$card/resource0"
@@ -93,39 +101,35 @@ guest_check startup 2>&1 | report nocard
 # 2 and 3a. The whole start-up with the finder, which takes the card's ID from kartolok.ids,
 # through the resource file alone.
 rm -f bar.txt
-echo "10ec:8139" >/bin/kartolok.ids
+echo "1234:05c1" >/bin/kartolok.ids
 guest_check startup --finder --without rawio 2>&1 | report sysfs
 
-# 3b. Through ioperm alone: the resource file closed to this process. The MAC bytes the
-# previous check overwrote are put back first.
-guest_check poke32 "$card_base" 0x12005490
+# 3b. Through ioperm alone: the resource file closed to this process.
 chmod 000 "$card/resource0"
 guest_check startup --without file-override 2>&1 | report ioperm
 # 5. A base at the BAR's last port: the card's window is one port; 2- and 4-byte accesses there
 # would run past the BAR and are the empty bus, on either route. No crash, nothing written.
-restore_mac
-last=$((card_base + 255))
+mark_card
+last=$((card_base + 15))
 bar_line "$last" >bar.txt
-guest_check peek "$last" | report barend_before
 chmod 600 "$card/resource0"
 startup barend_sysfs --without rawio
 chmod 000 "$card/resource0"
 startup barend_ioperm --without file-override
-guest_check peek "$last" | report barend_after
+last_word barend_after
 
 # 6. IDs configured, and the function at the base has none of them: no card, nothing written.
 bar_line "$card_base" >bar.txt
 echo "1234:5678 # not this card" >/bin/kartolok.ids
 chmod 600 "$card/resource0"
 startup otherid
-guest_check peek "$card_base" | report otherid_after
+last_word otherid_after
 
 # 8. A child started after the start-up the way Help starts its viewer holds no port access;
 # one from a bare fork and exec would still read the port.
-echo "10ec:8139" >/bin/kartolok.ids
+echo "1234:05c1" >/bin/kartolok.ids
 chmod 000 "$card/resource0"
 startup child --without file-override --child "$card_base"
-restore_mac
 rm -f /bin/kartolok.ids
 
 # 16. No card IDs configured: ioperm is not taken, whatever bar.txt names (here the driverless
@@ -139,13 +143,16 @@ chmod 600 "$other/resource0"
 
 # 7. A kernel driver bound to the function at the base: never the card, nothing written.
 insmod /lib/modules/mii.ko 2>&1 | report insmod_mii
-chgrp oscyloskop "$card/resource0" && chmod 0660 "$card/resource0"
 insmod /lib/modules/8139cp.ko 2>&1 | report insmod_8139cp
-# 17. The rule as udev applies it on the bind and unbind events: closed while 8139cp holds the
-# card's function, open again once it lets go.
+# 17. The rule as udev applies it on the bind and unbind events: closed while another driver
+# (pci-stub) holds the card's function, open again once it lets go.
+chgrp oscyloskop "$card/resource0" && chmod 0660 "$card/resource0"
+insmod /lib/modules/pci-stub.ko ids=1234:05c1 2>&1 | report insmod_stub
+echo "rule_bound.driver=$(basename "$(readlink "$card/driver")")"
 apply_rule "$card"
 echo "rule_bound.mode=$(mode_of "$card/resource0")"
-echo 0000:00:04.0 >/sys/bus/pci/drivers/8139cp/unbind
+echo 0000:00:04.0 >/sys/bus/pci/drivers/pci-stub/unbind
+rmmod pci_stub
 apply_rule "$card"
 echo "rule_unbound.mode=$(mode_of "$card/resource0")"
 echo "driver.other=$(basename "$(readlink "$other/driver")")"
@@ -155,10 +162,9 @@ bar_line "$other_base" >bar.txt
 startup bound
 guest_check peek "$other_base" | report bound_after
 
-# 13. The card's own driver takes the card (the other device has 8139cp now); its node gets the
-# group and mode of the set-up's udev rule. Timing first, then the node's answers.
-restore_mac
-echo 0000:00:05.0 >/sys/bus/pci/drivers/8139cp/unbind  # both functions with the ID free
+# 13. The card's own driver takes the card; its node gets the group and mode of the set-up's
+# udev rule. Timing first, then the node's answers.
+echo 0000:00:05.0 >/sys/bus/pci/drivers/8139cp/unbind  # the other device free too
 
 # 18. ids= taken exactly: each malformed list refused with a line naming the entry; a repeated
 # ID ignored.
@@ -172,9 +178,9 @@ for bad in zz 10ec 10ec:8139zz 10ec:8139:0 1000010ec:8139 0x10ec:8139 "10ec:8139
   [ "$rc" -ne 0 ] || rmmod oscyloskop
 done
 dmesg -c >/dev/null
-insmod /lib/modules/oscyloskop.ko ids=10ec:8139,10EC:8139 2>&1 | report dupids
-echo "dupids.added=$(dmesg | grep -c 'added ID 10ec:8139')"
-echo "dupids.ignored=$(dmesg | grep -c 'ignored the repeated ID 10ec:8139')"
+insmod /lib/modules/oscyloskop.ko ids=1234:05c1,1234:05C1 2>&1 | report dupids
+echo "dupids.added=$(dmesg | grep -c 'added ID 1234:05c1')"
+echo "dupids.ignored=$(dmesg | grep -c 'ignored the repeated ID 1234:05c1')"
 
 # 19. The set-up while a program holds the driver's node: the driver cannot be unloaded, so the
 # new card's ID goes to the running driver, which takes the card at once. The set-up runs for
@@ -191,7 +197,7 @@ printf '#!/bin/sh\nexit 0\n' >/bin/usermod
 chmod +x /bin/getent /bin/groupadd /bin/usermod
 sleep 30 </dev/oscyloskop0 &
 holder=$!
-oscyloskop-setup 1022:2000 --user operator >/work/out 2>&1
+oscyloskop-setup 1234:05c2 --user operator >/work/out 2>&1
 echo "newid.rc=$?"
 sed "s/^/newid.line=/" </work/out
 echo "newid.second=$(basename "$(readlink "$second/driver")")"
@@ -203,7 +209,7 @@ rmmod oscyloskop
 # 20. The driver takes only functions whose status byte names the card, numbering their nodes
 # in PCI address order whatever the order of ids=.
 dmesg -c >/dev/null
-insmod /lib/modules/oscyloskop.ko ids=1022:2000,10ec:8139 2>&1 | report insmod_oscyloskop
+insmod /lib/modules/oscyloskop.ko ids=1234:05c2,10ec:8139,1234:05c1 2>&1 | report insmod_oscyloskop
 echo "node.driver=$(basename "$(readlink "$card/driver")")"
 echo "node.other=$(basename "$(readlink "$other/driver" 2>/dev/null)")"
 echo "node.second=$(basename "$(readlink "$second/driver")")"
@@ -254,8 +260,6 @@ startup locked_file --without file-override
 chmod 000 "$card/resource0"
 startup locked_ioperm --without file-override
 chmod 0660 "$card/resource0" "$node"
-# The MAC bytes the start-up overwrote, put back through the node (ioperm is locked down).
-printf '\220\124\000\022' | dd of="$node" bs=4 count=1 conv=notrunc 2>/dev/null
 guest_check as 1000 1000 990 startup >/work/out 2>&1
 report locked_operator </work/out
 guest_check as 1001 1001 0 startup >/work/out 2>&1
