@@ -3,11 +3,12 @@
 // a message on a socket and waits for the reply. Built with the tests; never installed.
 //
 //   oscyloskop-card-model --fd N [--id VVVV:DDDD] [--replay FILE] [--delay-ms MS]
-//   oscyloskop-card-model --spawn [--spawn-fd N] [...] -- COMMAND...
-//                                  (COMMAND gets the other end as fd N, 3 unless given; a
-//                                  second model can be the command, for a second card)
+//   oscyloskop-card-model --spawn [--spawn-fd N] [--pid-file FILE] [...] -- COMMAND...
+//                                  COMMAND takes this process's place with the other end as
+//                                  fd N (3 unless given); the model serves from a child whose
+//                                  pid goes to FILE. A second model can be the command, for a
+//                                  second card.
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -154,11 +156,10 @@ bool Reply(int socket, std::uint64_t value) {
 }
 
 // A byte written to the card's last port (offset 15) sets off a fault of a real card: answers
-// 20 ms late, answers on time again, or the model gone.
+// 20 ms late, or answers on time again.
 constexpr std::uint64_t kFaultPort = 15;
 constexpr std::uint64_t kFaultSlow = 0x51;
 constexpr std::uint64_t kFaultNormal = 0x50;
-constexpr std::uint64_t kFaultGone = 0xDE;
 constexpr int kSlowMs = 20;
 // A 32-bit read at offset 4, a port the card leaves unused, tells the guest test the last
 // control word the card was given (0 before any): whether a refused start-up wrote nothing.
@@ -171,6 +172,7 @@ struct ModelOptions {
   int delayMs = 0;  // each BAR access answered this late: a slow card
   std::vector<std::string> spawn;
   int spawnFd = 3;
+  std::optional<std::string> pidFile;  // where the serving process writes its pid
 };
 
 int Serve(const ModelOptions& options) {
@@ -229,7 +231,6 @@ int Serve(const ModelOptions& options) {
           // The guest test's faults: a byte at the card's last port, which the card leaves alone.
           if (access.value == kFaultSlow) delayMs = kSlowMs;
           if (access.value == kFaultNormal) delayMs = 0;
-          if (access.value == kFaultGone) return 0;  // as if the process were killed: no reply
         }
         break;
       }
@@ -245,33 +246,36 @@ int Serve(const ModelOptions& options) {
   return 0;
 }
 
+// The command (QEMU) becomes this process, so whoever started it waits for QEMU itself; the
+// model serves from a child, which a test may kill as a card's crash would end it.
 int Spawn(ModelOptions options) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
     std::perror("oscyloskop-card-model: socketpair");
     return 1;
   }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    if (ends[1] != options.spawnFd) {
-      ::dup2(ends[1], options.spawnFd);
-      ::close(ends[1]);
-    }
-    std::vector<char*> argv;
-    for (auto& argument : options.spawn) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    std::perror("oscyloskop-card-model: exec");
-    ::_exit(127);
+  const pid_t model = ::fork();
+  if (model < 0) {
+    std::perror("oscyloskop-card-model: fork");
+    return 1;
   }
-  ::close(ends[1]);
-  options.fd = ends[0];
-  Serve(options);
+  if (model == 0) {
+    ::close(ends[1]);
+    if (options.pidFile) std::ofstream(*options.pidFile) << ::getpid() << "\n";
+    options.fd = ends[0];
+    ::_exit(Serve(options));
+  }
   ::close(ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (ends[1] != options.spawnFd) {
+    ::dup2(ends[1], options.spawnFd);
+    ::close(ends[1]);
+  }
+  std::vector<char*> argv;
+  for (auto& argument : options.spawn) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  std::perror("oscyloskop-card-model: exec");
+  return 127;
 }
 
 }  // namespace
@@ -297,6 +301,8 @@ int main(int argc, char** argv) {
       options.delayMs = std::atoi(next().c_str());
     } else if (argument == "--spawn") {
       spawn = true;
+    } else if (argument == "--pid-file") {
+      options.pidFile = next();
     } else if (argument == "--spawn-fd") {
       options.spawnFd = std::atoi(next().c_str());
       if (options.spawnFd < 3) {

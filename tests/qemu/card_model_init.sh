@@ -119,18 +119,19 @@ capture locked_free "$free" 2
 capture locked_external "$external" 1
 tool tool_locked
 never locked_never
-# Faults of a real card, through the node (a byte at the card's last port tells the model).
+# Faults of a real card, through the node (a byte at the card's last port slows the model).
 fault() { printf "\\$1" | dd of=/dev/oscyloskop0 bs=1 seek=15 count=1 conv=notrunc 2>/dev/null; }
 # a) The card answers 20 ms late: the operator's stop still ends a wait within a second.
 fault 121
 never slow_never
 fault 120
-# b) The model gone during a wait: reads give all ones, the wait goes on; SIGINT ends it.
+# b) The model killed during a wait (the host kills it when asked on the console): reads give
+# all ones, the wait goes on; SIGINT ends it.
 guest_check capture "$never" 1023 1 >/work/gone 2>&1 &
 pid=$!
 sleep 1
-fault 336
-sleep 1
+echo "KILL THE MODEL"
+sleep 2
 echo "gone.status=$(dd if=/dev/oscyloskop0 bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' ')"
 started=$(date +%s)
 kill -INT "$pid"

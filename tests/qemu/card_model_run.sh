@@ -64,13 +64,27 @@ chmod +x "$root/init"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/model-initrd.gz"
 
 log="$work/model-console.log"
+pid_file=$work/model.pid
+rm -f "$log" "$pid_file"
+# Kills the model, as a crash would end the card's answers, when the guest asks on its console.
+(
+  for _ in $(seq 2400); do
+    if grep -q 'KILL THE MODEL' "$log" 2>/dev/null; then
+      kill -KILL "$(cat "$pid_file")"
+      exit 0
+    fi
+    sleep 0.1
+  done
+) &
+watcher=$!
 started=$(date +%s)
-timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --replay "$replay" -- \
+timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --pid-file "$pid_file" --replay "$replay" -- \
   qemu-system-x86_64 -m 384 -nographic -no-reboot -net none \
   -kernel "$kernel" -initrd "$work/model-initrd.gz" -append "console=ttyS0 panic=-1 quiet" \
   -object memory-backend-memfd,id=mem,size=384M,share=on -machine pc,memory-backend=mem \
   -device x-pci-proxy-dev,id=card,addr=0x7,fd=3 \
   </dev/null >"$log" 2>&1 || true
+kill "$watcher" 2>/dev/null || true
 echo "guest ran for $(($(date +%s) - started)) s"
 
 read_results "$log"
@@ -115,7 +129,7 @@ for route in sysfs ioperm node locked; do
 done
 gone_check() { is gone.status ff && is gone.rc 0 && is gone.stopped 1 && [ "$(value gone.seconds)" -le 1 ]; }
 check "7. the card answering 20 ms late: SIGINT still ends a wait within a second" never_check slow
-check "8. the model gone during a wait: the status reads all ones, the wait goes on, SIGINT ends it" gone_check
+check "8. the model killed (SIGKILL) during a wait: the status reads all ones, the wait goes on, SIGINT ends it" gone_check
 check "9. the card removed during a capture through the node: I/O error 19, no hang" \
   is removed.error "I/O error 19"
 check "10. no oops or warning in the guest's kernel log" is kernel.problems 0
