@@ -57,18 +57,21 @@ capture sysfs_free "$free" 2 --without rawio
 capture sysfs_level "$level" 1 --without rawio
 capture sysfs_external "$external" 1 --without rawio
 never sysfs_never --without rawio
-# The capture tool itself: two free-run records kept as CSV, compared with the host's.
-# tool NAME [COMMAND...]: the capture tool, run by COMMAND when given.
+# The capture tool itself, with each setting of /tool.settings, its files compared with the
+# host's. tool NAME [COMMAND...]: the capture tool, run by COMMAND when given.
 tool() {
   name=$1
   shift
-  rm -rf /work/cap && mkdir -p /work/cap
-  "$@" oscyloskop-capture --rate 50MHz --length 512B --count 2 --format csv --output /work/cap \
-    >/work/tool 2>&1
-  echo "$name.rc=$?"
-  echo "$name.files=$(ls /work/cap | wc -l)"
-  echo "$name.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
-  sed "s/^/$name.line=/" /work/tool
+  while read -r setting options; do
+    rm -rf /work/cap && mkdir -p /work/cap
+    # shellcheck disable=SC2086 # the options are words
+    "$@" oscyloskop-capture --rate 50MHz --length 512B --format csv --output /work/cap $options \
+      </dev/null >/work/tool 2>&1
+    echo "$name.$setting.rc=$?"
+    echo "$name.$setting.files=$(ls /work/cap | wc -l)"
+    echo "$name.$setting.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
+    sed "s/^/$name.$setting.line=/" /work/tool
+  done </tool.settings
 }
 tool tool_sysfs
 # rate NAME [COMMAND...]: how many records the capture tool takes and keeps in 2 s.

@@ -40,11 +40,22 @@ new_initramfs "$root" "$bin_dir/kartolok" "$bin_dir/oscyloskop-setup" "$bin_dir/
 # Qt's offscreen platform, for the window (the guest names its folder).
 qt_core=$(ldd "$bin_dir/oscyloskop" | grep -o '/[^ ]*libQt6Core[^ ]*')
 add_to_initramfs "$root" "$(dirname "$qt_core")/qt6/plugins/platforms/libqoffscreen.so" /qt/platforms
-# What oscyloskop-capture itself keeps of two free-run records on the host's simulated card.
-mkdir -p "$work/model-host" && rm -f "$work"/model-host/*
-"$bin_dir/oscyloskop-capture" --replay "$replay" --rate 50MHz --length 512B --count 2 \
-  --format csv --output "$work/model-host" >/dev/null 2>&1
-expected_tool=$(cat "$work"/model-host/rekord-*.csv | md5sum | cut -d' ' -f1)
+# The settings the real oscyloskop-capture runs with in the guest (50 MHz, 512B, CSV), and what
+# it keeps with each on the host's simulated card playing the same record.
+tool_settings='free --count 2
+level --trigger level --level 140 --count 1
+external --trigger external --count 1'
+printf '%s\n' "$tool_settings" >"$root/tool.settings"
+kept() {
+  rm -rf "$work/model-host" && mkdir -p "$work/model-host"
+  # shellcheck disable=SC2086 # the options are words
+  "$bin_dir/oscyloskop-capture" --replay "$replay" --rate 50MHz --length 512B --format csv \
+    --output "$work/model-host" $1 >/dev/null 2>&1
+  cat "$work"/model-host/rekord-*.csv | md5sum | cut -d' ' -f1
+}
+expected_tool=$(printf '%s\n' "$tool_settings" | while read -r setting options; do
+  echo "$setting=$(kept "$options")"
+done)
 # What the window's "Zapisz wyniki" must hold after one START with its settings as they start:
 # the start-up reads 512 samples (last index 511), the last 512 of the 1024 the capture tool
 # keeps for 512B.
@@ -114,9 +125,21 @@ check "4. through the driver's node: the same records" route_check node node
 check "5. through the node under lockdown: the same records" route_check locked node
 check "5a. a full record of 32768 samples through the node equals the in-process card's" \
   is node_full.record1 "$(expect record1 "$expected_full")"
-tool_check() { is "$1.rc" 0 && is "$1.files" 2 && is "$1.sum" "$expected_tool"; }
+# tool_check ROUTE: with each setting, the files the tool keeps in the guest are the host's.
+tool_check() {
+  printf '%s\n' "$tool_settings" | {
+    ok=0
+    while read -r setting options; do
+      files=1
+      [ "$setting" = free ] && files=2
+      is "$1.$setting.rc" 0 && is "$1.$setting.files" "$files" &&
+        is "$1.$setting.sum" "$(expect "$setting" "$expected_tool")" || ok=1
+    done
+    return $ok
+  }
+}
 for route in sysfs ioperm node locked; do
-  check "5b. oscyloskop-capture itself ($route): the two files it keeps are the host's" tool_check "tool_$route"
+  check "5b. oscyloskop-capture itself ($route): free run, level and external trigger: the files it keeps are the host's" tool_check "tool_$route"
 done
 window_check() {
   is window.rc 0 && is window.caption "$found" && is window.saved wyniki.txt &&
