@@ -73,7 +73,25 @@ tool() {
     sed "s/^/$name.$setting.line=/" /work/tool
   done </tool.settings
 }
+# tool_never NAME [COMMAND...]: the capture tool waiting for a level it never reaches, ended by
+# SIGINT; nothing is kept.
+tool_never() {
+  name=$1
+  shift
+  rm -rf /work/cap && mkdir -p /work/cap
+  "$@" oscyloskop-capture --rate 50MHz --trigger level --level 255 --format csv --output /work/cap \
+    </dev/null >/work/tool 2>&1 &
+  pid=$!
+  sleep 2
+  started=$(date +%s)
+  kill -INT "$pid"
+  wait "$pid"
+  echo "$name.rc=$?"
+  echo "$name.seconds=$(($(date +%s) - started))"
+  echo "$name.files=$(ls /work/cap | wc -l)"
+}
 tool tool_sysfs
+tool_never tool_never_sysfs
 # rate NAME [COMMAND...]: how many records the capture tool takes and keeps in 2 s.
 rate() {
   name=$1
@@ -101,6 +119,7 @@ capture ioperm_level "$level" 1 --without file-override
 capture ioperm_external "$external" 1 --without file-override
 never ioperm_never --without file-override
 tool tool_ioperm guest_check without file-override --
+tool_never tool_never_ioperm guest_check without file-override --
 rate rate_ioperm guest_check without file-override --
 chmod 600 "$model/resource0"
 # The card's driver, binding the model by its identity; then under lockdown.
@@ -112,6 +131,7 @@ capture node_free "$free" 2
 capture node_level "$level" 1
 capture node_external "$external" 1
 tool tool_node
+tool_never tool_never_node
 rate rate_node
 # Once: a full record of 32768 samples, read through the node in one call.
 guest_check capture "$full" 32767 1 2>&1 | report node_full
@@ -121,6 +141,7 @@ echo integrity >/sys/kernel/security/lockdown
 capture locked_free "$free" 2
 capture locked_external "$external" 1
 tool tool_locked
+tool_never tool_never_locked
 never locked_never
 # Faults of a real card, through the node (a byte at the card's last port slows the model).
 fault() { printf "\\$1" | dd of=/dev/oscyloskop0 bs=1 seek=15 count=1 conv=notrunc 2>/dev/null; }

@@ -116,6 +116,7 @@ route_check() {
     { [ "$1" = locked ] || is "$1_level.record1" "$(expect record1 "$expected_level")"; } &&
     is "$1_external.record1" "$(expect record1 "$expected_external")"
 }
+tool_never_check() { is "$1.rc" 0 && is "$1.files" 0 && [ "$(value "$1.seconds")" -le 1 ]; }
 never_check() { is "$1_never.rc" 0 && is "$1_never.stopped" 1 && [ "$(value "$1_never.seconds")" -le 1 ]; }
 
 check "1. kartolok --probe marks the model the card; the set-up records 1234:05c1 for 00:07.0; the driver binds it by identity" discovery_check
@@ -149,6 +150,8 @@ window_check() {
 check "5c. the window (offscreen): start-up caption, START, a record, Zapisz wyniki: the samples the capture tool keeps" window_check
 for route in sysfs ioperm node locked; do
   check "6. $route: SIGINT ends a wait for a trigger that never comes within a second" never_check "$route"
+  check "6a. $route: SIGINT ends oscyloskop-capture's wait within a second, exit 0, nothing kept" \
+    tool_never_check "tool_never_$route"
 done
 gone_check() { is gone.status ff && is gone.rc 0 && is gone.stopped 1 && [ "$(value gone.seconds)" -le 1 ]; }
 check "7. the card answering 20 ms late: SIGINT still ends a wait within a second" never_check slow
