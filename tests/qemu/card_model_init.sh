@@ -25,11 +25,12 @@ capture() {
   shift 3
   guest_check capture "$konfig" 1023 "$count" "$@" 2>&1 | report "$name"
 }
-# never NAME [--without RIGHT]...: a wait for a trigger that never comes, ended by SIGINT.
-never() {
-  name=$1
-  shift
-  guest_check capture "$never" 1023 1 "$@" >/work/never 2>&1 &
+# interrupted NAME OUTPUT COMMAND...: COMMAND (its output to OUTPUT) given SIGINT after 2 s; its
+# exit status and the seconds it took to end after the signal.
+interrupted() {
+  name=$1 output=$2
+  shift 2
+  "$@" </dev/null >"$output" 2>&1 &
   pid=$!
   sleep 2
   started=$(date +%s)
@@ -37,6 +38,12 @@ never() {
   wait "$pid"
   echo "$name.rc=$?"
   echo "$name.seconds=$(($(date +%s) - started))"
+}
+# never NAME [--without RIGHT]...: a wait for a trigger that never comes, ended by SIGINT.
+never() {
+  name=$1
+  shift
+  interrupted "$name" /work/never guest_check capture "$never" 1023 1 "$@"
   report "$name" </work/never
 }
 
@@ -79,15 +86,8 @@ tool_never() {
   name=$1
   shift
   rm -rf /work/cap && mkdir -p /work/cap
-  "$@" oscyloskop-capture --rate 50MHz --trigger level --level 255 --format csv --output /work/cap \
-    </dev/null >/work/tool 2>&1 &
-  pid=$!
-  sleep 2
-  started=$(date +%s)
-  kill -INT "$pid"
-  wait "$pid"
-  echo "$name.rc=$?"
-  echo "$name.seconds=$(($(date +%s) - started))"
+  interrupted "$name" /work/tool "$@" oscyloskop-capture --rate 50MHz --trigger level --level 255 \
+    --format csv --output /work/cap
   echo "$name.files=$(ls /work/cap | wc -l)"
 }
 tool tool_sysfs

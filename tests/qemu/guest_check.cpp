@@ -498,21 +498,18 @@ int Hold() {
   return 0;
 }
 
-int Peek(unsigned port) {
-  if (ioperm(port, 1, 1) != 0) {
+// One byte or one 32-bit word through ioperm.
+int Peek(unsigned port, unsigned bytes) {
+  if (ioperm(port, bytes, 1) != 0) {
     std::perror("ioperm");
     return 1;
   }
-  std::printf("value=0x%02X\n", static_cast<unsigned>(inb(static_cast<unsigned short>(port))));
-  return 0;
-}
-
-int Peek32(unsigned port) {
-  if (ioperm(port, 4, 1) != 0) {
-    std::perror("ioperm");
-    return 1;
+  const auto at = static_cast<unsigned short>(port);
+  if (bytes == 4) {
+    std::printf("value=0x%08X\n", static_cast<unsigned>(inl(at)));
+  } else {
+    std::printf("value=0x%02X\n", static_cast<unsigned>(inb(at)));
   }
-  std::printf("value=0x%08X\n", static_cast<unsigned>(inl(static_cast<unsigned short>(port))));
   return 0;
 }
 
@@ -568,10 +565,10 @@ int main(int argc, char** argv) {
   if (arguments[0] == "without") return Without(argv + 2, argc - 2);
   if (arguments[0] == "startup") return Startup({arguments.begin() + 1, arguments.end()});
   if (arguments[0] == "peek" && arguments.size() == 2) {
-    return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0));
+    return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0), 1);
   }
   if (arguments[0] == "peek32" && arguments.size() == 2) {
-    return Peek32(std::strtoul(arguments[1].c_str(), nullptr, 0));
+    return Peek(std::strtoul(arguments[1].c_str(), nullptr, 0), 4);
   }
   if (arguments[0] == "node-check" && arguments.size() == 2) return NodeCheck(argv[2]);
   if (arguments[0] == "bench-readout" && arguments.size() == 3)
