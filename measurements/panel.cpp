@@ -7,7 +7,7 @@ namespace measurements {
 namespace {
 
 const char* ValueUnitText(const ValueUnit& unit) {
-  return unit.volts ? "V" : "kodow";
+  return unit.volts ? "V" : kCountsPolish;
 }
 
 std::string Value(double counts, const ValueUnit& unit) {

@@ -67,7 +67,7 @@ std::string Cell(const Row& row, const ChannelMeasurements& m, const ValueUnit& 
   if (row.kind == Kind::Count) return std::to_string(m.periods);
   const char* notMeasurable = polish ? "nie do zmierzenia" : "not measurable";
   const char* unitText = UnitOf(row.kind, unit);
-  if (polish && !unit.volts && row.kind == Kind::Value) unitText = "kodow";
+  if (polish && !unit.volts && row.kind == Kind::Value) unitText = kCountsPolish;
   return FormatValue(Shown(row, m, unit), unitText, notMeasurable);
 }
 

@@ -17,7 +17,7 @@ std::string FormatValue(const std::optional<double>& value, const char* unit,
   if (!value) return notMeasurable;
   char text[64];
   // Counts and percentages as they are; seconds, hertz and volts with an SI prefix.
-  const bool plain = std::strcmp(unit, "counts") == 0 || std::strcmp(unit, "kodow") == 0 ||
+  const bool plain = std::strcmp(unit, "counts") == 0 || std::strcmp(unit, kCountsPolish) == 0 ||
                      std::strcmp(unit, "%") == 0;
   if (plain || *value == 0) {
     std::snprintf(text, sizeof text, "%.4g %s", *value, unit);

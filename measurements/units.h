@@ -15,6 +15,9 @@ struct Calibration {
   std::array<double, 2> probe{1.0, 1.0};
 };
 
+// The unit of uncalibrated values in the operator's (Polish) texts.
+inline constexpr const char* kCountsPolish = "kodow";
+
 // How one channel's values are shown: a factor from counts and its unit.
 struct ValueUnit {
   double perCount = 1.0;
