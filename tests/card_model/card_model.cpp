@@ -260,7 +260,10 @@ int Spawn(ModelOptions options) {
     return 1;
   }
   if (model == 0) {
-    ::close(ends[1]);
+    // Only its own socket: a model that held QEMU's end of another model's socket would keep
+    // that one from seeing QEMU go.
+    ::close_range(3, static_cast<unsigned>(ends[0]) - 1, 0);
+    ::close_range(static_cast<unsigned>(ends[0]) + 1, ~0u, 0);
     if (options.pidFile) std::ofstream(*options.pidFile) << ::getpid() << "\n";
     options.fd = ends[0];
     ::_exit(Serve(options));
