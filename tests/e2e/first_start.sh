@@ -13,14 +13,7 @@ for tool in Xvfb xdotool; do
 done
 [ -e /etc/oscyloskop/kartolok.ids ] && { echo "SKIP: this PC has card IDs configured"; exit 77; }
 
-work=$(mktemp -d)
-program_pid=""
-cleanup() {
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  stop_x_server
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+begin_display_test
 fail() {
   echo "FAIL: $*"
   [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"

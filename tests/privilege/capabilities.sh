@@ -16,15 +16,8 @@ for tool in setcap setpriv Xvfb xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
-work=$(mktemp -d)
+begin_display_test
 chmod 755 "$work"
-program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  stop_x_server
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
 fail() {
   echo "FAIL: $*"
   if [ -f "${folder:-}/program.log" ]; then sed 's/^/  program: /' "$folder/program.log"; fi

@@ -15,7 +15,6 @@ window_driver=$3
 metapackage=linux-image-amd64
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
 . "$here/guest_common.sh"
 prepare_guest
 require_proxy_device
@@ -70,9 +69,7 @@ echo "$level" >"$root/konfig.level"
 echo "$never" >"$root/konfig.never"
 echo "$external" >"$root/konfig.external"
 echo "$full" >"$root/konfig.full"
-cp "$here/card_model_init.sh" "$root/init"
-chmod +x "$root/init"
-(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/model-initrd.gz"
+pack_initramfs "$root" "$here/card_model_init.sh" "$work/model-initrd.gz"
 
 log="$work/model-console.log"
 pid_file=$work/model.pid

@@ -2,7 +2,9 @@
 # Sourced by the QEMU guest tests: the kernel (Debian's package, downloaded and unpacked into
 # the work folder, never installed, kept per version), the card's driver built for it, and an
 # initramfs of busybox and the binaries under test with their shared libraries. The caller sets
-# here, work and metapackage and defines skip(); these set kernel, kernel_dir and version.
+# here, work and metapackage; these set kernel, kernel_dir and version.
+
+skip() { echo "SKIP: $*"; exit 77; }
 
 prepare_guest() {
   command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
@@ -81,6 +83,13 @@ write_replay() {
     printf "Czestotliwosc probkowania - 50MHz\r\n \r\n \r\nNR         INP1           INP2     \r\n \r\n"
     for (i = 0; i < 1024; i++) printf "%d %d %d\r\n", i, int(1500 * sin(6.2831853 * i / 256)), (i % 128 < 32) ? 900 : -900
   }' >"$1"
+}
+
+# pack_initramfs ROOT INIT OUTPUT: ROOT with INIT as its /init, as a compressed cpio archive.
+pack_initramfs() {
+  cp "$2" "$1/init"
+  chmod +x "$1/init"
+  (cd "$1" && find . | cpio -o -H newc --quiet | gzip -1) >"$3"
 }
 
 # read_results LOG: the guest's "key=value" lines between RESULTS BEGIN and RESULTS END into

@@ -10,7 +10,6 @@ work=$2
 metapackage=linux-image-amd64
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
 . "$here/guest_common.sh"
 prepare_guest
 require_proxy_device
@@ -18,9 +17,7 @@ require_proxy_device
 root="$work/many-root"
 new_initramfs "$root"
 cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
-cp "$here/many_cards_init.sh" "$root/init"
-chmod +x "$root/init"
-(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/many-initrd.gz"
+pack_initramfs "$root" "$here/many_cards_init.sh" "$work/many-initrd.gz"
 
 # QEMU, then in front of it one model per card, each handing QEMU its socket as the next fd.
 cards=33

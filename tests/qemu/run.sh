@@ -14,7 +14,6 @@ work=$2
 metapackage=${3:-linux-image-amd64}
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
 . "$here/guest_common.sh"
 prepare_guest
 require_proxy_device
@@ -35,9 +34,7 @@ for module in "$drivers"/net/mii.ko* "$drivers"/net/ethernet/realtek/8139cp.ko* 
   esac
 done
 cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
-cp "$here/guest_init.sh" "$root/init"
-chmod +x "$root/init"
-(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
+pack_initramfs "$root" "$here/guest_init.sh" "$work/initrd.gz"
 
 # The card plays a fixed record, so that each record it takes holds the same samples.
 write_replay "$work/replay.txt"

@@ -16,6 +16,20 @@ start_x_server() {
   export DISPLAY
 }
 
+# begin_display_test: a temporary folder in `work` and the cleanup at the end (also on INT or
+# TERM): the program whose pid is in program_pid killed, the X server stopped, the folder
+# removed.
+begin_display_test() {
+  work=$(mktemp -d)
+  program_pid=""
+  trap end_display_test EXIT INT TERM
+}
+end_display_test() {
+  if [ -n "${program_pid:-}" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  stop_x_server
+  rm -rf "$work"
+}
+
 # stop_x_server: ends the server and waits for it, so that its display number and socket are
 # free again before another test takes them.
 stop_x_server() {
