@@ -161,6 +161,22 @@ card::EarlyLocation LocateAsTheProgramDoes(card::HardwarePorts& ports, bool runF
   return located;
 }
 
+// The program's start-up against the card the locator names; prints its caption and route, and
+// its error when it fails.
+bool StartUp(card::CardState& state, card::HardwarePorts& ports, card::CardLocator& locator) {
+  std::string caption = "form1";
+  bool started = true;
+  try {
+    card::RunStartup(state, ports, locator, {}, [&](const std::string& text) { caption = text; });
+  } catch (const card::RuntimeError& error) {
+    std::printf("error=%s\n", error.what());
+    started = false;
+  }
+  std::printf("caption=%s\nroute=%s\n", caption.c_str(), RouteName(ports.route()));
+  std::fflush(stdout);
+  return started;
+}
+
 int Startup(const std::vector<std::string>& options) {
   bool runFinder = false;
   std::optional<unsigned> childPort;
@@ -181,14 +197,7 @@ int Startup(const std::vector<std::string>& options) {
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
   card::EarlyLocation located = LocateAsTheProgramDoes(ports, runFinder);
   card::CardState state;
-  std::string caption = "form1";
-  try {
-    card::RunStartup(state, ports, located, {}, [&](const std::string& text) { caption = text; });
-  } catch (const card::RuntimeError& error) {
-    std::printf("error=%s\n", error.what());
-  }
-  std::printf("caption=%s\n", caption.c_str());
-  std::printf("route=%s\n", RouteName(ports.route()));
+  StartUp(state, ports, located);
   std::printf("base=0x%04X\n", static_cast<unsigned>(state.CardBase));
   std::printf("konfig=0x%08X\n", static_cast<unsigned>(state.konfig));
   if (childPort) TryPortFromChildren(*childPort);
@@ -428,17 +437,13 @@ int Capture(const std::vector<std::string>& arguments) {
   card::HardwarePorts ports("/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr));
   card::EarlyLocation located = LocateAsTheProgramDoes(ports, false);
   card::CardState state;
-  std::string caption = "form1";
+  if (!StartUp(state, ports, located)) return 0;
   try {
-    card::RunStartup(state, ports, located, {}, [&](const std::string& text) { caption = text; });
-    std::printf("caption=%s\nroute=%s\n", caption.c_str(), RouteName(ports.route()));
-    std::fflush(stdout);
     return TakeRecords(ports, state.CardBase, std::stoul(arguments[1], nullptr, 0),
                        static_cast<std::uint16_t>(std::stoul(arguments[2])),
                        std::stoi(arguments[3]));
   } catch (const card::RuntimeError& error) {
-    std::printf("caption=%s\nroute=%s\nerror=%s\n", caption.c_str(), RouteName(ports.route()),
-                error.what());
+    std::printf("error=%s\n", error.what());
   }
   return 0;
 }
@@ -482,11 +487,8 @@ int Hold() {
   NoFinder noFinder;
   card::FinderLocator locator(ports, noFinder, "bar.txt");
   card::CardState state;
-  std::string caption = "form1";
+  if (!StartUp(state, ports, locator)) return 0;
   try {
-    card::RunStartup(state, ports, locator, {}, [&](const std::string& text) { caption = text; });
-    std::printf("route=%s\n", RouteName(ports.route()));
-    std::fflush(stdout);
     for (int i = 0; i < 3000; ++i) {
       ports.PortIn8(state.CardBase);
       ::usleep(10000);
