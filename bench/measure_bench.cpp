@@ -24,8 +24,8 @@ void BM_MeasureRecord(benchmark::State& state) {
   const std::size_t n = lastIndex + 1u;
   int periods = 0;
   for (auto _ : state) {
-    const auto report = measurements::MeasureRecord({buffers->Inp1.data(), n},
-                                                    {buffers->Inp2.data(), n}, 1e3);
+    const auto report =
+        measurements::MeasureRecord({buffers->Inp1.data(), n}, {buffers->Inp2.data(), n}, 1e3);
     periods = report.channels[0].periods + report.channels[1].periods;
     benchmark::DoNotOptimize(report.channels[0].frequency);
   }

@@ -30,7 +30,8 @@ sf_count_t Seek(sf_count_t offset, int whence, void* data) {
 }
 sf_count_t Read(void* out, sf_count_t count, void* data) {
   auto* m = static_cast<Memory*>(data);
-  const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->bytes.size() - m->at));
+  const sf_count_t n =
+      std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->bytes.size() - m->at));
   std::memcpy(out, m->bytes.constData() + m->at, static_cast<std::size_t>(n));
   m->at += n;
   return n;

@@ -23,7 +23,7 @@ struct IoBar {
 };
 
 struct PciFunction {
-  std::string address;  // "0000:03:00.0"
+  std::string address;        // "0000:03:00.0"
   std::filesystem::path dir;  // its folder under <root>/bus/pci/devices
   std::uint16_t vendor = 0;
   std::uint16_t device = 0;
