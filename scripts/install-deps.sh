@@ -21,7 +21,7 @@ if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
-  packages="$packages libcap2-bin shellcheck lintian desktop-file-utils appstream"
+  packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli"
   headers=$(guest_headers)
