@@ -66,10 +66,13 @@ std::optional<std::int64_t> PlayedInputs::NextTrigger(std::uint32_t konfig,
   std::optional<std::int64_t> level;
   std::optional<std::int64_t> external;
   if (konfig & kLevelTrigger) level = NextLevelCrossing(konfig, fromNs);
-  // The pulse train starts with the playback, so an externally triggered record of a played
-  // record is the same whenever it is taken.
-  if (konfig & kExternalTrigger)
-    external = originNs_ + NextExternalEdge(konfig, fromNs - originNs_);
+  // The pulse train runs in step with the playback, its first rising edge half a period after
+  // the command, so an externally triggered record of a played record is the same whenever it
+  // is taken (and not the free-running one).
+  if (konfig & kExternalTrigger) {
+    const std::int64_t start = originNs_ + SimulatedInputs::kExternalPeriodNs / 2;
+    external = start + NextExternalEdge(konfig, fromNs - start);
+  }
   if (level && external) return std::min(*level, *external);
   return level ? level : external;
 }

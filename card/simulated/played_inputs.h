@@ -15,8 +15,8 @@ namespace card {
 // a record taken after the command holds the saved samples; the samples just before it are
 // the record's end, looped. The input-range bit does not scale the saved values. The level
 // trigger fires on the played samples (the first sample at or past the level, with the
-// edge's direction); the external input is the simulated card's pulse train, started with the
-// playback (a rising edge at each command).
+// edge's direction); the external input is the simulated card's pulse train in step with the
+// playback: its first rising edge 100 ms after each command.
 class PlayedInputs final : public InputSignals {
  public:
   // `samples`: at least one, each within kLowestSample..kHighestSample.

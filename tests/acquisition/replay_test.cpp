@@ -133,7 +133,8 @@ TEST_F(ReplayTest, ALevelTheRecordNeverCrossesWaitsForLetsGo) {
   EXPECT_EQ(card_->PortIn8(0x300) & kStateMask, 0);
 }
 
-// The pulse train starts with each command: an externally triggered record is the same
+// The pulse train runs in step with each command (its first rising edge 100 ms, 100 samples at
+// 1 kHz, after it; the falling edge 20 ms later): an externally triggered record is the same
 // whenever it is taken.
 TEST_F(ReplayTest, TheExternalTriggerRunsInStepWithThePlayback) {
   const auto saved = Ramp();
@@ -141,15 +142,14 @@ TEST_F(ReplayTest, TheExternalTriggerRunsInStepWithThePlayback) {
   const std::int64_t period = SimulatedInputs::kExternalPeriodNs;
   const std::uint32_t rising = WithBit(kStart, kExternalTrigger, true);
   const std::uint32_t falling = WithBit(rising, kExternalEdge, true);
-  // The falling edge comes a pulse width (20 ms: 20 samples at 1 kHz) after the rising one.
   for (const std::int64_t start : {std::int64_t{0}, 10 * period + 1000, 7 * period / 3}) {
     clock_.Set(start);
     Record(rising, CmdStartArm, 511);
-    EXPECT_EQ(At(0), saved[0]) << start;
+    EXPECT_EQ(At(0), saved[100]) << start;
     clock_.Advance(1234567ns);
     Record(falling, CmdStartArm, 511);
-    EXPECT_EQ(At(0), saved[20]) << start;
-    EXPECT_EQ(At(100), saved[120]) << start;
+    EXPECT_EQ(At(0), saved[120]) << start;
+    EXPECT_EQ(At(100), saved[220]) << start;
   }
 }
 
