@@ -14,21 +14,6 @@
 namespace capture {
 namespace {
 
-const char* Extension(formats::Format format) {
-  switch (format) {
-    case formats::Format::Sigrok:
-      return ".sr";
-    case formats::Format::CsvComma:
-    case formats::Format::CsvSemicolon:
-      return ".csv";
-    case formats::Format::Wav:
-      return ".wav";
-    case formats::Format::ResultsText:
-      break;
-  }
-  return ".txt";
-}
-
 measurements::RecordReport Report(const KeptRecord& record, const formats::ChannelUnits& units) {
   return measurements::MeasureRecord(record.data.inp1, record.data.inp2,
                                      record.settings.sampleRateHz, units);
@@ -124,7 +109,8 @@ RecordLog::~RecordLog() {
 
 std::filesystem::path RecordLog::FileOf(std::size_t number) const {
   char name[32];
-  std::snprintf(name, sizeof name, "rekord-%06zu%s", number, Extension(settings_.format));
+  std::snprintf(name, sizeof name, "rekord-%06zu%s", number,
+                formats::ExtensionOf(settings_.format));
   return settings_.folder / name;
 }
 

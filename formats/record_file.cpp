@@ -55,15 +55,36 @@ std::string RateTextOf(double hz) {
   return SigrokRateText(hz);
 }
 
-std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour csvFlavour) {
-  const std::string extension = LowerExtension(file);
-  if (extension == ".sr") return Format::Sigrok;
-  if (extension == ".csv") {
-    return csvFlavour == CsvFlavour::Comma ? Format::CsvComma : Format::CsvSemicolon;
+const char* ExtensionOf(Format format) {
+  switch (format) {
+    case Format::Sigrok:
+      return ".sr";
+    case Format::CsvComma:
+    case Format::CsvSemicolon:
+      return ".csv";
+    case Format::Wav:
+      return ".wav";
+    case Format::ResultsText:
+      break;
   }
-  if (extension == ".wav") return Format::Wav;
-  if (extension == ".txt") return Format::ResultsText;
+  return ".txt";
+}
+
+std::optional<Format> FormatNamed(std::string_view name) {
+  for (const Format format : {Format::Sigrok, Format::CsvComma, Format::Wav, Format::ResultsText}) {
+    if (std::string_view(ExtensionOf(format)).substr(1) == name) return format;
+  }
   return std::nullopt;
+}
+
+std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour csvFlavour) {
+  const std::string extension = LowerExtension(file);  // with its dot, or empty
+  if (extension.empty()) return std::nullopt;
+  const std::optional<Format> format = FormatNamed(std::string_view(extension).substr(1));
+  if (format == Format::CsvComma && csvFlavour == CsvFlavour::Semicolon) {
+    return Format::CsvSemicolon;
+  }
+  return format;
 }
 
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
@@ -107,12 +128,12 @@ std::optional<std::vector<card::SamplePair>> ReadReplay(
 
 ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration) {
   ReadRecordFile read;
-  const std::string extension = LowerExtension(file);
-  if (extension == ".sr") {
+  const std::optional<Format> format = FormatOfFile(file);
+  if (format == Format::Sigrok) {
     read.record = ReadSigrokSession(file, calibration, read.problem);
-  } else if (extension == ".csv") {
+  } else if (format == Format::CsvComma) {
     read.record = ReadCsv(file, calibration, read.problem);
-  } else if (extension == ".wav") {
+  } else if (format == Format::Wav) {
     read.record = ReadWav(file, calibration, read.problem);
   } else {
     const results::ReadRecord saved = results::ReadSavedRecord(file);

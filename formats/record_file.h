@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "card/ports.h"
 #include "formats/csv_file.h"
@@ -17,9 +18,16 @@ namespace formats {
 
 enum class Format { Sigrok, CsvComma, CsvSemicolon, Wav, ResultsText };
 
+// The extension of a file in `format`: ".sr", ".csv", ".wav" or ".txt".
+const char* ExtensionOf(Format format);
+
 // .sr, .csv (in `csvFlavour`), .wav, .txt, any case; nothing for another extension.
 std::optional<Format> FormatOfFile(const std::filesystem::path& file,
                                    CsvFlavour csvFlavour = CsvFlavour::Comma);
+
+// The format an option names by its extension without the dot, exactly ("sr", "csv" for the
+// comma flavour, "wav", "txt"); nothing for another name.
+std::optional<Format> FormatNamed(std::string_view name);
 
 // The record's bytes in `format`; the results file with `now` in `locale`'s date and time.
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,

@@ -35,6 +35,40 @@ RecordData Record(std::size_t n, double rate) {
   return record;
 }
 
+// The extension decides the format, in any case; an option names it exactly.
+TEST(FormatNamesTest, ExtensionsAndOptionNamesGiveTheFormat) {
+  using formats::CsvFlavour;
+  struct Case {
+    const char* file;
+    CsvFlavour flavour;
+    std::optional<Format> format;
+  };
+  const Case files[] = {{"rec.sr", CsvFlavour::Comma, Format::Sigrok},
+                        {"REC.CSV", CsvFlavour::Comma, Format::CsvComma},
+                        {"rec.csv", CsvFlavour::Semicolon, Format::CsvSemicolon},
+                        {"dir.x/rec.Wav", CsvFlavour::Comma, Format::Wav},
+                        {"wyniki.txt", CsvFlavour::Comma, Format::ResultsText},
+                        {"rec", CsvFlavour::Comma, std::nullopt},
+                        {"rec.", CsvFlavour::Comma, std::nullopt},
+                        {"rec.zip", CsvFlavour::Comma, std::nullopt}};
+  for (const Case& c : files)
+    EXPECT_EQ(formats::FormatOfFile(c.file, c.flavour), c.format) << c.file;
+  EXPECT_EQ(formats::FormatNamed("sr"), Format::Sigrok);
+  EXPECT_EQ(formats::FormatNamed("csv"), Format::CsvComma);
+  EXPECT_EQ(formats::FormatNamed("wav"), Format::Wav);
+  EXPECT_EQ(formats::FormatNamed("txt"), Format::ResultsText);
+  for (const char* name : {"SR", ".sr", "", "mp3"}) {
+    EXPECT_EQ(formats::FormatNamed(name), std::nullopt) << name;
+  }
+  for (const Format f :
+       {Format::Sigrok, Format::CsvComma, Format::CsvSemicolon, Format::Wav, Format::ResultsText}) {
+    EXPECT_EQ(formats::FormatOfFile(
+                  std::string("rec") + formats::ExtensionOf(f),
+                  f == Format::CsvSemicolon ? CsvFlavour::Semicolon : CsvFlavour::Comma),
+              f);
+  }
+}
+
 formats::ChannelUnits Volts() {
   return {measurements::ValueUnit{0.005, "V", true}, measurements::ValueUnit{0.05, "V", true}};
 }

@@ -154,17 +154,9 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
       } else if (option == "--output") {
         o.output = *v;
       } else if (option == "--format") {
-        if (*v == "sr") {
-          o.format = formats::Format::Sigrok;
-        } else if (*v == "csv") {
-          o.format = formats::Format::CsvComma;
-        } else if (*v == "wav") {
-          o.format = formats::Format::Wav;
-        } else if (*v == "txt") {
-          o.format = formats::Format::ResultsText;
-        } else {
-          return bad("--format", *v, "sr, csv, wav or txt");
-        }
+        const auto format = formats::FormatNamed(*v);
+        if (!format) return bad("--format", *v, "sr, csv, wav or txt");
+        o.format = *format;
       } else if (option == "--measurements") {
         o.measurements = *v;
       } else if (option == "--replay") {
