@@ -14,12 +14,6 @@ done
 [ -e /etc/oscyloskop/kartolok.ids ] && { echo "SKIP: this PC has card IDs configured"; exit 77; }
 
 begin_display_test
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"
-  exit 1
-}
-
 start_x_server "$work"
 
 # start FOLDER HOME OPTIONS...: the program (this build's, with its card finder) in FOLDER.

@@ -13,13 +13,6 @@ for tool in Xvfb xdotool; do
 done
 
 begin_display_test
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"
-  exit 1
-}
-
 start_x_server "$work"
 
 cp "$source_dir/tryby_pracy.txt" "$work/"

@@ -44,6 +44,17 @@ echo "ok: a file capability takes effect for an unprivileged user (control: CapP
 start_x_server "$work"
 
 failures=0
+# raw_io_sets STATUS: in `line` the four capability sets of a task's status file, in `sets`
+# those of them that hold CAP_SYS_RAWIO.
+raw_io_sets() {
+  line=""
+  sets=""
+  for set in CapPrm CapEff CapInh CapAmb; do
+    value=$(sed -n "s/^$set:\t//p" "$1")
+    line="$line $set $value"
+    [ $((0x$value & raw_io_bit)) -eq 0 ] || sets="$sets $set"
+  done
+}
 # name, bar.txt content ("-" for none), then the program's options.
 run_case() {
   name=$1
@@ -65,13 +76,9 @@ run_case() {
   for status in /proc/"$program_pid"/task/*/status; do
     tasks=$((tasks + 1))
     thread=$(sed -n 's/^Name:\t//p' "$status")
-    line="$thread:"
-    for set in CapPrm CapEff CapInh CapAmb; do
-      value=$(sed -n "s/^$set:\t//p" "$status")
-      line="$line $set $value"
-      [ $((0x$value & raw_io_bit)) -eq 0 ] || held="$held $thread($set)"
-    done
-    echo "  $name | $line"
+    raw_io_sets "$status"
+    for set in $sets; do held="$held $thread($set)"; done
+    echo "  $name | $thread:$line"
   done
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
@@ -98,13 +105,8 @@ replay_case() {
     "$work/oscyloskop" --replay record.fifo >"$folder/program.log" 2>&1) &
   program_pid=$!
   sleep 1
-  line=""
-  held=""
-  for set in CapPrm CapEff CapInh CapAmb; do
-    value=$(sed -n "s/^$set:\t//p" "/proc/$program_pid/status")
-    line="$line $set $value"
-    [ $((0x$value & raw_io_bit)) -eq 0 ] || held="$held $set"
-  done
+  raw_io_sets "/proc/$program_pid/status"
+  held=$sets
   echo "  replay from a FIFO |$line"
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true

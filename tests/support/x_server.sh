@@ -1,6 +1,14 @@
 # shellcheck shell=sh
-# Sourced by the tests that need a display of their own. The caller defines fail() and calls
-# stop_x_server when it ends.
+# Sourced by the tests that need a display of their own. The caller calls stop_x_server when it
+# ends (begin_display_test arranges it).
+
+# fail MESSAGE: the test fails, showing the program's log ($work/program.log) when there is one.
+# A test that keeps the log elsewhere defines its own fail after sourcing this file.
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"
+  exit 1
+}
 
 # start_x_server FOLDER: a private Xvfb server on a free display number (Xvfb tells it through
 # a pipe), DISPLAY exported, its pid in xvfb_pid. It does not reset when its last client goes,
