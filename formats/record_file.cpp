@@ -112,8 +112,7 @@ void SaveRecordFile(const QString& file, const RecordData& record, const Channel
 std::optional<std::vector<card::SamplePair>> ReadReplay(
     const std::filesystem::path& file, const measurements::Calibration& calibration,
     std::string& why) {
-  const ReadRecordFile read = ReadRecord(file, {measurements::UnitFor(calibration, false, 0),
-                                                measurements::UnitFor(calibration, false, 1)});
+  const ReadRecordFile read = ReadRecord(file, measurements::UnitsFor(calibration, false));
   if (!read.record) {
     why = file.string() + (read.problem.where.empty() ? "" : ": " + read.problem.where) + ": " +
           read.problem.what;

@@ -12,6 +12,10 @@ ValueUnit UnitFor(const Calibration& calibration, bool inputRange, int channel) 
   return {*perCount * calibration.probe.at(static_cast<std::size_t>(channel)), "V", true};
 }
 
+std::array<ValueUnit, 2> UnitsFor(const Calibration& calibration, bool inputRange) {
+  return {UnitFor(calibration, inputRange, 0), UnitFor(calibration, inputRange, 1)};
+}
+
 std::string FormatValue(const std::optional<double>& value, const char* unit,
                         const char* notMeasurable) {
   if (!value) return notMeasurable;

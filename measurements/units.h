@@ -27,6 +27,8 @@ struct ValueUnit {
 
 // The unit for a channel (0 or 1) of a record taken with the input-range bit `inputRange`.
 ValueUnit UnitFor(const Calibration& calibration, bool inputRange, int channel);
+// Both channels' units.
+std::array<ValueUnit, 2> UnitsFor(const Calibration& calibration, bool inputRange);
 
 // A value with its unit in engineering form ("1.25 mV", "2.5 kHz"; counts, "kodow" and "%" with
 // no prefix: "1500 counts"), or

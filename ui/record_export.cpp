@@ -45,8 +45,7 @@ formats::RecordData RecordOnChart(const acquisition::ScopeState& state) {
 formats::ChannelUnits UnitsOf(const acquisition::ScopeState& state,
                               const measurements::Calibration& calibration) {
   const bool inputRange = SettingsOnChart(state).inputRange;
-  return {measurements::UnitFor(calibration, inputRange, 0),
-          measurements::UnitFor(calibration, inputRange, 1)};
+  return measurements::UnitsFor(calibration, inputRange);
 }
 
 }  // namespace ui

@@ -47,9 +47,7 @@ int Usage(const std::string& why) {
 void LoadCalibration() {
   const measurements::Calibration calibration =
       settings::LoadCalibration(settings::DefaultCalibrationFile());
-  formats::ChannelUnits units{};
-  for (int c = 0; c < 2; ++c) units[c] = measurements::UnitFor(calibration, false, c);
-  record_tool::SetCalibrationUnits(units);
+  record_tool::SetCalibrationUnits(measurements::UnitsFor(calibration, false));
 }
 
 int Convert(const std::vector<std::string>& arguments) {
