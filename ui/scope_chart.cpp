@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleHints>
 
+#include "ui/envelope_graph.h"
+
 namespace ui {
 namespace {
 
@@ -52,13 +54,12 @@ ScopeChart::ScopeChart(QWidget* parent) : QCustomPlot(parent) {
   const std::array<std::uint32_t, kSeriesCount> colors{acquisition::clRed, 0x008000, 0x00FFFF,
                                                        acquisition::clBlue};
   for (int i = 0; i < kSeriesCount; ++i) {
-    QCPGraph* graph = addGraph(xAxis, yAxis);
+    QCPGraph* graph = new EnvelopeGraph(xAxis, yAxis);  // the chart owns it
     pointColor_[i] = colors[i];
     graph->setPen(QPen(FromBgr(colors[i]), 0));
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle::ssNone);
     graph->setAntialiased(false);
-    graph->setAdaptiveSampling(true);
     series_[i] = graph;
   }
 
