@@ -4,10 +4,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
-#include <memory>
+#include <array>
 
 namespace ui {
 
@@ -24,16 +22,28 @@ void ApplyWindowLook(QWidget& window) {
 }
 
 QPalette WindowPalette() {
-  // A whole palette of its own, so that a desktop theme (a dark one above all) lends the window
-  // none of its colours: the light look Qt's own style has, on the window's background.
-  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-  const QPalette standard = fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+  // Qt's own light look (Fusion's palette with no desktop theme), written out: Fusion's
+  // standardPalette() follows the platform theme, a dark theme's colours included.
+  // Rows: active, disabled, inactive; columns: the colour roles in QPalette's order.
+  static constexpr std::array<std::array<QRgb, 21>, 3> kLight{{
+      {0xff000000, 0xffefefef, 0xffffffff, 0xffcacaca, 0xff9f9f9f, 0xffb8b8b8, 0xff000000,
+       0xffffffff, 0xff000000, 0xffffffff, 0xffefefef, 0xff767676, 0xff308cc6, 0xffffffff,
+       0xff0000ff, 0xffff00ff, 0xfff7f7f7, 0xff000000, 0xffffffdc, 0xff000000, 0x80000000},
+      {0xffbebebe, 0xffefefef, 0xffffffff, 0xffcacaca, 0xffbebebe, 0xffb8b8b8, 0xffbebebe,
+       0xffffffff, 0xffbebebe, 0xffefefef, 0xffefefef, 0xffb1b1b1, 0xff919191, 0xffffffff,
+       0xff0000ff, 0xffff00ff, 0xfff7f7f7, 0xff000000, 0xffffffdc, 0xff000000, 0x80000000},
+      {0xff000000, 0xffefefef, 0xffffffff, 0xffcacaca, 0xff9f9f9f, 0xffb8b8b8, 0xff000000,
+       0xffffffff, 0xff000000, 0xffffffff, 0xffefefef, 0xff767676, 0xff308cc6, 0xffffffff,
+       0xff0000ff, 0xffff00ff, 0xfff7f7f7, 0xff000000, 0xffffffdc, 0xff000000, 0x80000000},
+  }};
+  static_assert(QPalette::NColorRoles == 21 && QPalette::NColorGroups == 3);
   QPalette palette;
   for (int group = 0; group < QPalette::NColorGroups; ++group) {
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
-      const auto g = static_cast<QPalette::ColorGroup>(group);
-      const auto r = static_cast<QPalette::ColorRole>(role);
-      palette.setBrush(g, r, standard.brush(g, r));  // every role set: nothing inherited
+      palette.setColor(
+          static_cast<QPalette::ColorGroup>(group), static_cast<QPalette::ColorRole>(role),
+          QColor::fromRgba(
+              kLight[static_cast<std::size_t>(group)][static_cast<std::size_t>(role)]));
     }
   }
   palette.setColor(QPalette::Window, QColor(242, 209, 142));
