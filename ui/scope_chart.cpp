@@ -63,18 +63,12 @@ ScopeChart::ScopeChart(QWidget* parent) : QCustomPlot(parent) {
     series_[i] = graph;
   }
 
-  // The cursors: dashed lines on a layer of their own above the traces, hidden until asked for.
-  addLayer(QStringLiteral("cursors"), layer(QStringLiteral("main")), limAbove);
-  for (std::size_t i = 0; i < cursorLines_.size(); ++i) {
-    auto* line = new QCPItemStraightLine(this);
-    line->setLayer(QStringLiteral("cursors"));
-    line->setPen(QPen(i < 2 ? QColor(Qt::white) : QColor(255, 160, 0), 1, Qt::DashLine));
-    line->setSelectable(false);
-    line->setVisible(false);
-    cursorLines_[i] = line;
-  }
-
-  connect(this, &QCustomPlot::beforeReplot, this, &ScopeChart::FitBottomAxis);
+  connect(this, &QCustomPlot::beforeReplot, this, [this] {
+    FitBottomAxis();
+    const std::size_t samples = RecordSamples();
+    if (samples > 0 && cursors_.FollowRecord(samples)) emit CursorsMoved();
+  });
+  setMouseTracking(true);  // the pointer's shape over a cursor
   animation_.setInterval(kFrameIntervalMs);
   connect(&animation_, &QTimer::timeout, this, &ScopeChart::AnimationFrame);
 }
@@ -104,6 +98,12 @@ void ScopeChart::FitBottomAxis() {
       largest = std::max(largest, (graph->data()->constEnd() - 1)->key);
   }
   xAxis->setRange(0, largest > 0 ? largest : 1);
+}
+
+std::size_t ScopeChart::RecordSamples() const {
+  int samples = 0;
+  for (QCPGraph* graph : series_) samples = std::max(samples, graph->dataCount());
+  return static_cast<std::size_t>(samples);
 }
 
 void ScopeChart::Unzoom() {
@@ -155,74 +155,34 @@ std::optional<QRect> ScopeChart::RubberBand() const {
 }
 
 void ScopeChart::SetCursorsShown(bool shown) {
-  if (shown && !cursorsPlaced_) {
-    const QCPRange x = xAxis->range(), y = yAxis->range();
-    cursorPositions_ = {x.lower + x.size() / 4, x.lower + x.size() * 3 / 4,
-                        y.lower + y.size() * 3 / 4, y.lower + y.size() / 4};
-    cursorsPlaced_ = true;
-  }
-  cursorsShown_ = shown;
-  for (std::size_t i = 0; i < cursorLines_.size(); ++i) {
-    SetCursorPosition(static_cast<Cursor>(i), cursorPositions_[i]);
-    cursorLines_[i]->setVisible(shown);
-  }
+  cursors_.SetShown(shown);
   draggedCursor_.reset();
-  replot(rpQueuedReplot);
-}
-
-double ScopeChart::CursorPosition(Cursor cursor) const {
-  return cursorPositions_[static_cast<std::size_t>(cursor)];
-}
-
-void ScopeChart::SetCursorPosition(Cursor cursor, double position) {
-  const auto i = static_cast<std::size_t>(cursor);
-  cursorPositions_[i] = position;
-  QCPItemStraightLine* line = cursorLines_[i];
-  if (cursor == Cursor::Time1 || cursor == Cursor::Time2) {
-    line->point1->setCoords(position, 0);
-    line->point2->setCoords(position, 1);
-  } else {
-    line->point1->setCoords(0, position);
-    line->point2->setCoords(1, position);
-  }
+  if (!shown) unsetCursor();
   replot(rpQueuedReplot);
   emit CursorsMoved();
 }
 
-int ScopeChart::CursorPixel(Cursor cursor) const {
-  const double position = CursorPosition(cursor);
-  const bool time = cursor == Cursor::Time1 || cursor == Cursor::Time2;
-  return static_cast<int>(
-      std::lround(time ? xAxis->coordToPixel(position) : yAxis->coordToPixel(position)));
-}
-
-// The cursor whose line runs nearest the point, within the grab distance, inside the plot area.
-std::optional<ScopeChart::Cursor> ScopeChart::CursorAt(const QPoint& at) const {
-  if (!cursorsShown_ || !axisRect()->rect().contains(at)) return std::nullopt;
-  std::optional<Cursor> nearest;
-  int best = kCursorGrab + 1;
-  for (std::size_t i = 0; i < cursorLines_.size(); ++i) {
-    const auto cursor = static_cast<Cursor>(i);
-    const bool time = i < 2;
-    const int distance = std::abs(CursorPixel(cursor) - (time ? at.x() : at.y()));
-    if (distance < best) {
-      best = distance;
-      nearest = cursor;
-    }
-  }
-  return nearest;
+void ScopeChart::SetCursorPosition(Cursor cursor, double position) {
+  cursors_.Place(cursor, position);
+  replot(rpQueuedReplot);
+  emit CursorsMoved();
 }
 
 void ScopeChart::DragCursorTo(Cursor cursor, const QPoint& at) {
-  const bool time = cursor == Cursor::Time1 || cursor == Cursor::Time2;
-  SetCursorPosition(cursor, time ? xAxis->pixelToCoord(at.x()) : yAxis->pixelToCoord(at.y()));
+  cursors_.DragTo(cursor, at - grabOffset_);
+  replot(rpQueuedReplot);
+  emit CursorsMoved();
 }
 
 void ScopeChart::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
-    if (const auto cursor = CursorAt(at)) {
+    if (const auto cursor = cursors_.At(at)) {
       draggedCursor_ = cursor;
+      // The line keeps its distance from the pointer, so a press beside it does not jump it.
+      const int line = cursors_.Pixel(*cursor);
+      grabOffset_ = ChartCursors::IsTime(*cursor) ? QPoint(at.x() - line, 0)
+                                                  : QPoint(0, at.y() - line);
       event->accept();
       return;
     }
@@ -243,6 +203,13 @@ void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
     DragCursorTo(*draggedCursor_, at);
     event->accept();
     return;
+  }
+  if (event->buttons() == Qt::NoButton) {
+    if (const auto cursor = cursors_.At(at)) {
+      setCursor(ChartCursors::IsTime(*cursor) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    } else {
+      unsetCursor();
+    }
   }
   // A right press becomes a drag (a pan, inside the plot area) only once it has moved the
   // platform's drag distance: a wobble of the hand or a touchpad stays a click.

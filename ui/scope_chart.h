@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "acquisition/sample_chart.h"
+#include "ui/chart_cursors.h"
 
 namespace ui {
 
@@ -22,7 +23,8 @@ namespace ui {
 // - a right drag inside the plot area pans, once it has moved the platform's drag distance,
 //   until a button is released or the pointer leaves it;
 // - a right click anywhere on the chart, moving less than that, asks for the picture menu.
-// With the cursors shown, a left press within kCursorGrab pixels of a cursor drags it instead.
+// With the cursors shown, a left press within ChartCursors::GrabDistance() pixels of a cursor
+// drags it instead, and the pointer over a cursor shows which way it moves.
 class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   Q_OBJECT
 
@@ -52,16 +54,14 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   void Unzoom();
 
   // Two time cursors (positions on the x axis, in samples) and two value cursors (on the value
-  // axis, in counts), drawn above the traces. Hidden at first; shown, the first time, at a
-  // quarter and three quarters of the visible ranges.
-  enum class Cursor { Time1, Time2, Value1, Value2 };
-  static constexpr int kCursorGrab = 4;
+  // axis, in counts), drawn above the traces with their names; see ChartCursors.
+  using Cursor = ChartCursors::Cursor;
   void SetCursorsShown(bool shown);
-  bool CursorsShown() const { return cursorsShown_; }
-  double CursorPosition(Cursor cursor) const;
+  bool CursorsShown() const { return cursors_.Shown(); }
+  double CursorPosition(Cursor cursor) const { return cursors_.Position(cursor); }
   void SetCursorPosition(Cursor cursor, double position);
   // The pixel on the widget where a cursor's line runs (x for time, y for value cursors).
-  int CursorPixel(Cursor cursor) const;
+  int CursorPixel(Cursor cursor) const { return cursors_.Pixel(cursor); }
 
  signals:
   // After each frame of a zoom animation has been applied (1..7, then 8 for the exact range).
@@ -86,13 +86,14 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   };
 
   void FitBottomAxis();
+  // The number of samples on the chart: the longest series'.
+  std::size_t RecordSamples() const;
   void ZoomTo(const QRect& band);
   void AnimationFrame();
   void ApplyLimits(const Limits& limits);
   Limits CurrentLimits() const;
   void PanBy(const QPoint& from, const QPoint& to);
   void EndPan() { panLast_.reset(); }
-  std::optional<Cursor> CursorAt(const QPoint& at) const;
   void DragCursorTo(Cursor cursor, const QPoint& at);
 
   std::array<QCPGraph*, kSeriesCount> series_{};
@@ -105,11 +106,9 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   std::optional<QPoint> panLast_;
   std::optional<QPoint> rightPress_;  // where a right click began, until it became a drag
   bool panFromPress_ = false;         // that press was inside the plot area
-  std::array<QCPItemStraightLine*, 4> cursorLines_{};
-  std::array<double, 4> cursorPositions_{};
-  bool cursorsShown_ = false;
-  bool cursorsPlaced_ = false;
+  ChartCursors cursors_{*this};
   std::optional<Cursor> draggedCursor_;
+  QPoint grabOffset_;  // from the dragged cursor's line to the pointer
   QTimer animation_;
   Limits zoomTarget_{};
   int frame_ = 0;
