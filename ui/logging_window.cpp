@@ -1,5 +1,6 @@
 #include "ui/logging_window.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,6 +24,11 @@ void LoggingWindow::ShowCounts(const QString& folder, std::size_t written, std::
                      .arg(folder)
                      .arg(written)
                      .arg(dropped));
+}
+
+void LoggingWindow::closeEvent(QCloseEvent* event) {
+  emit StopRequested();
+  QWidget::closeEvent(event);
 }
 
 QString LoggingWindow::Text() const {

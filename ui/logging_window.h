@@ -21,7 +21,11 @@ class LoggingWindow : public QWidget {
   QPushButton* StopButton() const { return stop_; }
 
  signals:
+  // The button, or the window's close button: the logging is to stop.
   void StopRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QLabel* text_;

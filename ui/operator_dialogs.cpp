@@ -38,6 +38,11 @@ void QtOperatorDialogs::ShowError(const std::string& message) {
   MakeErrorBox(title_, message)->exec();
 }
 
+void QtOperatorDialogs::ShowInformation(const std::string& text) {
+  information_ = MakeAdviceBox(title_, text);
+  information_->show();
+}
+
 namespace {
 
 // The standard save dialog, at `defaultName` in the current folder.
@@ -68,6 +73,7 @@ ChosenFile QtOperatorDialogs::AskLoggingFileName() {
 
 void QtOperatorDialogs::CloseWindows() {
   helpViewer_.CloseOwnWindow();
+  if (information_) information_->close();
 }
 
 void QtOperatorDialogs::ShowHelp() {

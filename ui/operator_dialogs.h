@@ -37,6 +37,8 @@ class OperatorDialogs {
   virtual ChosenFile AskRecordFileName() { return {}; }
   // Where and how to keep every record: a first file's name in the folder, and the format.
   virtual ChosenFile AskLoggingFileName() { return {}; }
+  // A box that tells the operator how something ended (information icon, OK), not modal.
+  virtual void ShowInformation(const std::string& text) { (void)text; }
   // Closes the windows these dialogs opened (Help's own window): the main window is closing.
   virtual void CloseWindows() {}
 };
@@ -48,6 +50,7 @@ class QtOperatorDialogs final : public OperatorDialogs {
   explicit QtOperatorDialogs(QString applicationTitle, QStringList helpOpener = {"xdg-open"})
       : title_(std::move(applicationTitle)), helpViewer_(std::move(helpOpener)) {}
   void ShowError(const std::string& message) override;
+  void ShowInformation(const std::string& text) override;
   void ShowHelp() override;
   void CloseWindows() override;
   // A standard save dialog offering PNG and PDF, at wykres.png in the current folder.
@@ -58,6 +61,7 @@ class QtOperatorDialogs final : public OperatorDialogs {
  private:
   QString title_;
   HelpViewer helpViewer_;
+  std::unique_ptr<QMessageBox> information_;
 };
 
 // The boxes as they are shown: parentless, so centred on the screen and modal to the whole

@@ -181,8 +181,8 @@ void ScopeChart::mousePressEvent(QMouseEvent* event) {
       draggedCursor_ = cursor;
       // The line keeps its distance from the pointer, so a press beside it does not jump it.
       const int line = cursors_.Pixel(*cursor);
-      grabOffset_ = ChartCursors::IsTime(*cursor) ? QPoint(at.x() - line, 0)
-                                                  : QPoint(0, at.y() - line);
+      grabOffset_ =
+          ChartCursors::IsTime(*cursor) ? QPoint(at.x() - line, 0) : QPoint(0, at.y() - line);
       event->accept();
       return;
     }

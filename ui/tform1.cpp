@@ -18,6 +18,7 @@
 #include "ui/measurement_window.h"
 #include "ui/record_export.h"
 #include "ui/window_look.h"
+#include "ui/window_placement.h"
 #include "ui_tform1.h"
 
 namespace ui {
@@ -268,7 +269,7 @@ void Tform1::SetCalibrationFile(const QString& file) {
 void Tform1::MeasurementsClick() {
   if (!measurementWindow_) {
     measurementWindow_ = std::make_unique<MeasurementWindow>(this);
-    measurementWindow_->move(frameGeometry().topRight() + QPoint(8, 0));  // beside the window
+    PlaceBeside(*measurementWindow_, *this);
   }
   measurementWindow_->show();
   measurementWindow_->raise();
@@ -358,6 +359,7 @@ void Tform1::ChartSaveClick() {
 }
 
 void Tform1::RecordSaveClick() {
+  if (!state_.record) throw card::RuntimeError(kNoRecordYet);
   const ChosenFile chosen = dialogs_.AskRecordFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
@@ -367,10 +369,11 @@ void Tform1::RecordSaveClick() {
 
 void Tform1::LoggingClick(bool on) {
   if (!on) {
-    StopLogging(std::nullopt);
+    StopLogging(std::nullopt, true);
     return;
   }
   loggingAction_->setChecked(false);  // until the folder is open
+  if (!state_.record) throw card::RuntimeError(kNoRecordYet);
   const ChosenFile chosen = dialogs_.AskLoggingFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
@@ -384,7 +387,8 @@ void Tform1::LoggingClick(bool on) {
   if (!loggingWindow_) {
     loggingWindow_ = std::make_unique<LoggingWindow>(this);
     connect(loggingWindow_.get(), &LoggingWindow::StopRequested, this,
-            [this] { StopLogging(std::nullopt); });
+            [this] { StopLogging(std::nullopt, true); });
+    PlaceBeside(*loggingWindow_, *this);
   }
   loggingWindow_->show();
   ShowLogging();
@@ -403,17 +407,28 @@ void Tform1::ShowLogging() {
   }
 }
 
-void Tform1::StopLogging(const std::optional<std::string>& why) {
+void Tform1::StopLogging(const std::optional<std::string>& why, bool tellCounts) {
   loggingShown_.stop();
   if (loggingAction_) loggingAction_->setChecked(false);
-  if (!recordLog_) return;
-  recordLog_->Drain();
+  // Taken out first: closing the logging window asks for the stop once more.
+  const std::unique_ptr<capture::RecordLog> log = std::move(recordLog_);
+  if (!log) return;
+  log->Drain();
   if (loggingWindow_) {
-    loggingWindow_->ShowCounts(loggingFolder_, recordLog_->Written(), recordLog_->Dropped());
+    loggingWindow_->ShowCounts(loggingFolder_, log->Written(), log->Dropped());
     loggingWindow_->close();
   }
-  recordLog_.reset();
-  if (why) dialogs_.ShowError("Zapis rekordow zatrzymany: " + *why);
+  if (why) {
+    dialogs_.ShowError("Zapis rekordow zatrzymany: " + *why);
+  } else if (tellCounts) {
+    dialogs_.ShowInformation(
+        QStringLiteral("Zapis rekordow zatrzymany.\nZapisane rekordy: %1\nPominiete (dysk nie "
+                       "nadazal): %2\nFolder: %3")
+            .arg(log->Written())
+            .arg(log->Dropped())
+            .arg(loggingFolder_)
+            .toStdString());
+  }
 }
 
 void Tform1::ChartCopyClick() {

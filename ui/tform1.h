@@ -31,6 +31,9 @@ namespace ui {
 class LoggingWindow;
 class MeasurementWindow;
 
+// What the record menu's entries say before the loop has taken a record.
+inline constexpr char kNoRecordYet[] = "Brak rekordu: nacisnij START";
+
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
 
@@ -143,7 +146,9 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   std::unique_ptr<QMenu> pictureMenu_;
   std::unique_ptr<MeasurementWindow> measurementWindow_;
   QString calibrationFile_;
-  void StopLogging(const std::optional<std::string>& why);
+  // Ends the logging: with `why`, a write failed and the error box says so; otherwise, when
+  // the operator stopped it (`tellCounts`), a box tells what was kept.
+  void StopLogging(const std::optional<std::string>& why, bool tellCounts = false);
   void ShowLogging();
   QAction* loggingAction_ = nullptr;
   std::unique_ptr<capture::RecordLog> recordLog_;

@@ -24,6 +24,8 @@ class RecordingDialogs : public ui::OperatorDialogs {
   std::vector<std::string> errors;
   int helps = 0;
   void ShowError(const std::string& message) override { errors.push_back(message); }
+  std::vector<std::string> informations;
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
   void ShowHelp() override { ++helps; }
   QString pictureName;  // what the operator would choose; empty: cancelled
   QString pictureFilter = "Obraz PNG (*.png)";

@@ -233,6 +233,7 @@ TEST_F(MeasurementWindowTest, EveryRecordIsKeptWhileLoggingIsOn) {
   std::filesystem::create_directory(folder);
   dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()),
                          "CSV, przecinek i kropka dziesietna (*.csv)"};
+  TakeRecord();  // logging starts once there is a record
   MenuAction("Zapisuj kazdy rekord...")->trigger();
   ASSERT_NE(form->Logging(), nullptr);
   EXPECT_TRUE(form->Logging()->isVisible());
@@ -264,6 +265,76 @@ TEST_F(MeasurementWindowTest, EveryRecordIsKeptWhileLoggingIsOn) {
   EXPECT_EQ(dialogs.errors.front().rfind("Zapis rekordow zatrzymany: rekord-000003.csv: ", 0), 0u)
       << dialogs.errors.front();
   EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The tool windows open wholly inside the screen's available area, wherever the main window is.
+TEST_F(MeasurementWindowTest, ToolWindowsOpenInsideTheScreen) {
+  const QRect area = form->screen()->availableGeometry();
+  TakeRecord();
+  for (const QPoint at : {QPoint(area.right() - form->width() - 20, area.top() + 30),
+                          QPoint(area.left(), area.bottom() - form->height()),
+                          QPoint(area.left() + 40, area.top())}) {
+    form->move(at);
+    MenuAction("Pomiary")->trigger();
+    EXPECT_TRUE(area.contains(form->Measurements()->frameGeometry()))
+        << "main window at " << at.x() << "," << at.y();
+    form->Measurements()->close();
+  }
+  const auto folder = dir / "zapis";
+  std::filesystem::create_directory(folder);
+  dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()), "WAV (*.wav)"};
+  form->move(area.right() - form->width(), area.top());
+  MenuAction("Zapisuj kazdy rekord...")->trigger();
+  ASSERT_NE(form->Logging(), nullptr);
+  EXPECT_TRUE(area.contains(form->Logging()->frameGeometry()));
+}
+
+// Closing the logging window with its close button stops the logging as its menu entry does, and
+// the operator is told what was kept.
+TEST_F(MeasurementWindowTest, ClosingTheLoggingWindowStopsTheLogging) {
+  const auto folder = dir / "zapis";
+  std::filesystem::create_directory(folder);
+  dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()), "WAV (*.wav)"};
+  TakeRecord();
+  MenuAction("Zapisuj kazdy rekord...")->trigger();
+  ASSERT_TRUE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  TakeRecord();
+  QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(folder / "rekord-000001.wav"), 3000);
+  EXPECT_TRUE(form->Logging()->close());  // the window manager's close button
+  EXPECT_FALSE(form->Logging()->isVisible());
+  EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  ASSERT_EQ(dialogs.informations.size(), 1u);
+  EXPECT_NE(dialogs.informations[0].find("Zapis rekordow zatrzymany.\nZapisane rekordy: 1\n"),
+            std::string::npos)
+      << dialogs.informations[0];
+  TakeRecord();
+  EXPECT_FALSE(std::filesystem::exists(folder / "rekord-000002.wav"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Before the loop has taken a record the record's entries say so and write nothing; "Zapisz
+// wyniki" keeps saving the buffers as ever.
+TEST_F(MeasurementWindowTest, WithoutARecordNothingIsWritten) {
+  dialogs.recordFile = {QString::fromStdString((dir / "rekord.csv").string()), "CSV (*.csv)"};
+  MenuAction("Zapisz rekord jako...")->trigger();
+  const auto folder = dir / "zapis";
+  std::filesystem::create_directory(folder);
+  dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()), "WAV (*.wav)"};
+  MenuAction("Zapisuj kazdy rekord...")->trigger();
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Brak rekordu: nacisnij START",
+                                                      "Brak rekordu: nacisnij START"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "rekord.csv"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
+  EXPECT_EQ(form->Logging(), nullptr);
+
+  ui().Edit1->setText(QString::fromStdString((dir / "wyniki.txt").string()));
+  QTest::mouseClick(ui().Button6, Qt::LeftButton);
+  EXPECT_TRUE(std::filesystem::exists(dir / "wyniki.txt"));
 }
 
 }  // namespace
