@@ -28,4 +28,12 @@ RecordSettings RecordSettingsOf(std::uint32_t konfig, std::uint16_t lastIndex,
   return s;
 }
 
+std::optional<std::size_t> TriggerMarkerIndex(const RecordSettings& settings) {
+  if ((settings.konfig & card::kShowTrigger) == 0 || settings.postTriggerSamples == 0 ||
+      settings.postTriggerSamples > settings.samples) {
+    return std::nullopt;
+  }
+  return settings.samples - settings.postTriggerSamples;
+}
+
 }  // namespace acquisition

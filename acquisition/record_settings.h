@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace acquisition {
@@ -29,5 +30,10 @@ struct RecordSettings {
 // The settings of a record read with `lastIndex` after the card was started with `konfig`.
 RecordSettings RecordSettingsOf(std::uint32_t konfig, std::uint16_t lastIndex,
                                 std::chrono::system_clock::time_point capturedAt);
+
+// With "pokaz trigger" the card marks the trigger's sample with a full-scale value on channel 1:
+// the sample the post-trigger samples start at, counted from the record's end. Its index in the
+// record, when the record reaches back that far.
+std::optional<std::size_t> TriggerMarkerIndex(const RecordSettings& settings);
 
 }  // namespace acquisition

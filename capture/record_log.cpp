@@ -16,7 +16,8 @@ namespace {
 
 measurements::RecordReport Report(const KeptRecord& record, const formats::ChannelUnits& units) {
   return measurements::MeasureRecord(record.data.inp1, record.data.inp2,
-                                     record.settings.sampleRateHz, units);
+                                     record.settings.sampleRateHz, units,
+                                     acquisition::TriggerMarkerIndex(record.settings));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 namespace measurements {
 namespace {
 
+constexpr char kMarkerPolish[] = "znacznik wyzwolenia";
+
 const char* ValueUnitText(const ValueUnit& unit) {
   return unit.volts ? "V" : kCountsPolish;
 }
@@ -31,7 +33,12 @@ std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::
     text += "  t" + std::to_string(k + 1) + " = " + FormatValue(x * secondsPerSample, "s", "-") +
             "  (probka " + std::to_string(static_cast<long long>(std::llround(x))) + ")";
     const auto a = SampleAt(inp1, x), b = SampleAt(inp2, x);
-    text += "   INP1: " + (a ? Value(*a, units[0]) : std::string("-")) +
+    const bool onMarker = facts.triggerMarker && a && std::llround(x) >= 0 &&
+                          static_cast<std::size_t>(std::llround(x)) == *facts.triggerMarker;
+    text += "   INP1: " +
+            (onMarker ? std::string(kMarkerPolish)
+             : a      ? Value(*a, units[0])
+                      : std::string("-")) +
             "   INP2: " + (b ? Value(*b, units[1]) : std::string("-")) + "\n";
   }
   const double dt = std::fabs(cursors.time[1] - cursors.time[0]) * secondsPerSample;
@@ -55,7 +62,8 @@ std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::i
                       const RecordFacts& facts, const Calibration& calibration,
                       const std::optional<CursorPositions>& cursors) {
   const std::array<ValueUnit, 2> units = UnitsFor(calibration, facts.inputRange);
-  const RecordReport report = MeasureRecord(inp1, inp2, facts.sampleRateHz, units);
+  const RecordReport report =
+      MeasureRecord(inp1, inp2, facts.sampleRateHz, units, facts.triggerMarker);
   std::string text = BlockText(
       report,
       {"Rekord z " + facts.capturedAt,

@@ -18,6 +18,7 @@ struct RecordFacts {
   std::string rateText;
   std::uint32_t samples = 0;
   bool inputRange = false;
+  std::optional<std::size_t> triggerMarker;  // INP1's sample the card marked the trigger with
 };
 
 // The two time cursors (sample index on the chart's x axis) and the two value cursors (counts).

@@ -79,8 +79,9 @@ std::string Padded(std::string text, std::size_t width) {
 }  // namespace
 
 RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
-                           double sampleRateHz, const std::array<ValueUnit, 2>& units) {
-  return {{Measure(inp1, sampleRateHz), Measure(inp2, sampleRateHz)}, units};
+                           double sampleRateHz, const std::array<ValueUnit, 2>& units,
+                           std::optional<std::size_t> inp1Marker) {
+  return {{Measure(inp1, sampleRateHz, inp1Marker), Measure(inp2, sampleRateHz)}, units};
 }
 
 std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,

@@ -17,8 +17,10 @@ struct RecordReport {
 };
 
 // The two channels measured at the record's rate, in `units`.
+// `inp1Marker`: INP1's sample the card marked the trigger with, left out.
 RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
-                           double sampleRateHz, const std::array<ValueUnit, 2>& units = {});
+                           double sampleRateHz, const std::array<ValueUnit, 2>& units = {},
+                           std::optional<std::size_t> inp1Marker = std::nullopt);
 
 enum class Language { English, Polish };
 

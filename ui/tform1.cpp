@@ -340,6 +340,7 @@ void Tform1::UpdateMeasurements() {
   facts.rateText = std::string(record.rateText);
   facts.samples = record.samples;
   facts.inputRange = record.inputRange;
+  facts.triggerMarker = acquisition::TriggerMarkerIndex(record);
   std::optional<measurements::CursorPositions> cursors;
   if (ui_->Chart1->CursorsShown()) {
     using Cursor = ScopeChart::Cursor;

@@ -28,14 +28,35 @@ double Sine(std::size_t i, double amplitude, double periodSamples) {
   return amplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i) / periodSamples);
 }
 
-// An expected value with its tolerance; nullopt: must not be measurable.
+// The unit step response of a second-order system with `damping` below 1 and natural
+// frequency `omega` (per sample), `t` samples after the step.
+double Step(double damping, double omega, double t) {
+  const double root = std::sqrt(1 - damping * damping);
+  return 1 - std::exp(-damping * omega * t) *
+                 (std::cos(omega * root * t) + damping / root * std::sin(omega * root * t));
+}
+
+// Its true 10-90 % rise time in samples, found on a fine grid.
+double StepRiseSamples(double damping, double omega) {
+  double t10 = -1;
+  for (double t = 0;; t += 1e-4) {
+    const double y = Step(damping, omega, t);
+    if (t10 < 0 && y >= 0.1) t10 = t;
+    if (y >= 0.9) return t - t10;
+  }
+}
+
+// An expected value with its tolerance; nullopt: must not be measurable; kAny: not checked.
 struct Expect {
   std::optional<double> value;
   double tolerance = 0;
+  bool any = false;
 };
 constexpr Expect kNot{std::nullopt};
+constexpr Expect kAny{std::nullopt, 0, true};
 
 void Check(const char* what, const std::optional<double>& got, const Expect& want) {
+  if (want.any) return;
   if (!want.value) {
     EXPECT_FALSE(got.has_value()) << what << " = " << got.value_or(0)
                                   << ", not measurable expected";
@@ -53,6 +74,10 @@ struct RecordCase {
   int periods;
   bool clipped;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class MeasureTest : public testing::TestWithParam<RecordCase> {};
 
@@ -194,6 +219,79 @@ std::vector<RecordCase> Cases() {
                    {riseShare * 1024 / 1e3, 0.005},
                    0,
                    false});
+  // Pulses through a second-order system (damping 0.3: 37 % overshoot; 0.6: 9.5 %), base -800
+  // and top 800, 1 MHz, 2000-sample periods high for half of each: the overshoot and ringing
+  // move neither the 10/90 % levels nor the mid level, so the edges take the step's own time.
+  for (const double damping : {0.3, 0.6}) {
+    const double omega = 2 * std::numbers::pi / 60;  // natural frequency, per sample
+    const double riseSamples = StepRiseSamples(damping, omega);
+    cases.push_back({damping < 0.5 ? "Overshoot37" : "Overshoot9",
+                     4,
+                     Record(16000,
+                            [&](auto i) {
+                              const double t = std::fmod(static_cast<double>(i), 2000.0);
+                              const double settled = t < 1000 ? -800.0 : 800.0;
+                              const double from = -settled;
+                              return from + (settled - from) *
+                                                Step(damping, omega, t < 1000 ? t : t - 1000);
+                            }),
+                     kAny,  // peak-to-peak: the overshoot's, not checked here
+                     {0, 1},
+                     kAny,
+                     kAny,
+                     {1e6 / 2000, 1e-3},
+                     {50, 0.1},
+                     {riseSamples / 1e6, 0.01 * riseSamples / 1e6},
+                     {riseSamples / 1e6, 0.01 * riseSamples / 1e6},
+                     7,
+                     false});
+  }
+  // One glitch sample on a sine: the frequency, duty cycle and edges are the sine's.
+  cases.push_back(
+      {"SineWithAGlitch",
+       4,
+       Record(32768, [&](auto i) { return Sine(i, 500, 1024) + (i == 10000 ? 1500 : 0); }),
+       kAny,
+       kAny,
+       kAny,
+       kAny,
+       {1e6 / 1024, 1e-4},
+       {50, 0.2},
+       {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
+       {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
+       30,
+       false});
+  // Converter noise alone (sigma 3 counts): no frequency, duty cycle or edges are made up.
+  std::mt19937 seed(11);
+  std::normal_distribution<double> gauss(0, 3);
+  cases.push_back({"NoiseAlone",
+                   4,
+                   Record(32768, [&](auto) { return gauss(seed); }),
+                   kAny,
+                   {0, 0.1},
+                   {3, 0.1},
+                   {3, 0.1},
+                   kNot,
+                   kNot,
+                   kNot,
+                   kNot,
+                   0,
+                   false});
+  // Wide noise (sigma 300 counts) is not flat, but its crossings do not repeat: no frequency.
+  std::normal_distribution<double> wide(0, 300);
+  cases.push_back({"WideNoise",
+                   4,
+                   Record(32768, [&](auto) { return wide(seed); }),
+                   kAny,
+                   {0, 5},
+                   {300, 5},
+                   {300, 5},
+                   kNot,
+                   kNot,
+                   kAny,
+                   kAny,
+                   0,
+                   false});
   return cases;
 }
 
@@ -204,6 +302,42 @@ INSTANTIATE_TEST_SUITE_P(Records, MeasureTest, testing::ValuesIn(Cases()), [](co
 TEST(MeasureEmptyTest, NoSamplesMeasureNothing) {
   const ChannelMeasurements m = measurements::Measure({}, 1e3);
   EXPECT_FALSE(m.minimum || m.maximum || m.mean || m.rms || m.frequency);
+}
+
+// Neither the duty cycle nor the count of periods needs the rate; every time does.
+TEST(MeasureUnknownRateTest, GivesWhatNeedsNoRate) {
+  const auto square =
+      Record(4000, [](auto i) { return std::fmod(i + 0.5, 400.0) < 100 ? 1000 : -1000; });
+  const ChannelMeasurements m = measurements::Measure(square, 0);
+  Check("duty cycle", m.dutyCycle, {25, 0.01});
+  EXPECT_EQ(m.periods, 8);
+  Check("frequency", m.frequency, kNot);
+  Check("period", m.period, kNot);
+  Check("rise time", m.riseTime, kNot);
+  Check("fall time", m.fallTime, kNot);
+}
+
+// The card's trigger marker (a full-scale sample on channel 1) is no measurement: left out, the
+// sine reads as the sine.
+TEST(MeasureMarkerTest, TheTriggerMarkerIsLeftOut) {
+  auto sine = Record(32768, [](auto i) { return Sine(i, 1500, 1024); });
+  const std::size_t marker = 20000;
+  sine[marker] = measurements::kHighestCount;
+  const ChannelMeasurements marked = measurements::Measure(sine, 1e6);
+  EXPECT_TRUE(marked.clipped);  // read as a sample, the marker clips the channel
+  const ChannelMeasurements m = measurements::Measure(sine, 1e6, marker);
+  EXPECT_FALSE(m.clipped);
+  EXPECT_EQ(*m.maximum, 1500);
+  Check("peak-to-peak", m.peakToPeak, {3000, 0});
+  Check("rms", m.rms, {1500 / std::sqrt(2.0), 0.5});
+  Check("duty cycle", m.dutyCycle, {50, 0.1});
+  Check("rise time", m.riseTime, {std::asin(0.8) / std::numbers::pi * 1024 / 1e6, 5e-6});
+  // A marker at either end of the record is left out too.
+  for (const std::size_t end : {std::size_t{0}, sine.size() - 1}) {
+    auto copy = Record(32768, [](auto i) { return Sine(i, 1500, 1024); });
+    copy[end] = measurements::kHighestCount;
+    EXPECT_FALSE(measurements::Measure(copy, 1e6, end).clipped) << end;
+  }
 }
 
 }  // namespace

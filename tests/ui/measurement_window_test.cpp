@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "acquisition/record_settings.h"
 #include "formats/record_file.h"
 #include "settings/calibration_file.h"
 #include "tests/ui/form_fixture.h"
@@ -335,6 +336,44 @@ TEST_F(MeasurementWindowTest, WithoutARecordNothingIsWritten) {
   ui().Edit1->setText(QString::fromStdString((dir / "wyniki.txt").string()));
   QTest::mouseClick(ui().Button6, Qt::LeftButton);
   EXPECT_TRUE(std::filesystem::exists(dir / "wyniki.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// With "pokaz trigger" the card marks the trigger's sample at full scale: Pomiary leaves it out
+// (INP1 not clipped, its maximum the signal's), and a time cursor on it names it.
+TEST_F(MeasurementWindowTest, TheTriggerMarkerIsNoMeasurement) {
+  QTest::mouseClick(ui().CheckBox2, Qt::LeftButton);
+  ASSERT_TRUE(ui().CheckBox2->isChecked());
+  TakeRecord();
+  const auto& state = form->state();
+  const auto marker = acquisition::TriggerMarkerIndex(*state.record);
+  ASSERT_TRUE(marker);
+  ASSERT_EQ(state.Inp1[*marker], 2048);
+  MenuAction("Pomiary")->trigger();
+  const std::string text = Text().toStdString();
+  const auto line = [&](const std::string& name) {
+    const auto at = text.find("\n" + name);
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(line("przesterowany").find("tak"), std::string::npos) << text;
+  int highest = -4096;
+  for (std::size_t i = 0; i < state.record->samples; ++i) {
+    if (i != *marker) highest = std::max(highest, state.Inp1[i]);
+  }
+  EXPECT_EQ(line("maksimum").rfind("maksimum          " + std::to_string(highest) + " kodow", 0),
+            0u)
+      << line("maksimum");
+
+  MenuAction("Kursory")->trigger();
+  ui().Chart1->SetCursorPosition(Cursor::Time1, static_cast<double>(*marker));
+  EXPECT_NE(Text().toStdString().find("(probka " + std::to_string(*marker) +
+                                      ")   INP1: znacznik wyzwolenia"),
+            std::string::npos)
+      << Text().toStdString();
 }
 
 }  // namespace
