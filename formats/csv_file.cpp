@@ -1,10 +1,12 @@
 #include "formats/csv_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "formats/sample_checks.h"
+#include "results/bounded_line.h"
 
 namespace formats {
 namespace {
@@ -21,30 +23,89 @@ std::string Number(double value, char decimal) {
   return number;
 }
 
-std::vector<std::string> Split(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
+// A field as RFC 4180 has it: quoted ("" stands for one quote inside), or plain; blanks
+// around it are dropped. `quoted` tells which, for the decimal comma a quoted number may have.
+struct Field {
+  std::string text;
+  bool quoted = false;
+};
+
+// The fields of a line, or nothing when a quote is left open or text follows a closing quote.
+std::optional<std::vector<Field>> Split(const std::string& line, char separator) {
+  std::vector<Field> fields;
+  std::size_t at = 0;
   while (true) {
-    const std::size_t end = line.find(separator, start);
-    std::string field = line.substr(start, end == std::string::npos ? end : end - start);
-    const auto first = field.find_first_not_of(" \t\"");
-    const auto last = field.find_last_not_of(" \t\"");
-    fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
-    if (end == std::string::npos) return fields;
-    start = end + 1;
+    Field field;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && line[at] == '"') {
+      field.quoted = true;
+      ++at;
+      while (true) {
+        if (at >= line.size()) return std::nullopt;  // the quote runs past the line
+        if (line[at] == '"') {
+          if (at + 1 < line.size() && line[at + 1] == '"') {
+            field.text += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field.text += line[at++];
+      }
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+      if (at < line.size() && line[at] != separator) return std::nullopt;
+    } else {
+      const std::size_t end = std::min(line.find(separator, at), line.size());
+      field.text = line.substr(at, end - at);
+      const auto last = field.text.find_last_not_of(" \t");
+      field.text.erase(last == std::string::npos ? 0 : last + 1);
+      at = end;
+    }
+    fields.push_back(std::move(field));
+    if (at >= line.size()) return fields;
+    ++at;  // the separator
   }
 }
 
-std::optional<double> Parse(std::string text, char decimal) {
-  if (decimal != '.') {
-    for (char& c : text) {
-      if (c == decimal) c = '.';
-    }
+// A number in the file's decimal; a quoted field may also carry a decimal comma (a spreadsheet
+// in a Polish locale quotes "0,001" in a comma-separated file). Only finite numbers count.
+std::optional<double> Parse(const Field& field, char decimal) {
+  std::string text = field.text;
+  const bool commaInQuotes = field.quoted && decimal == '.' &&
+                             text.find(',') != std::string::npos &&
+                             text.find('.') == std::string::npos;
+  for (char& c : text) {
+    if (c == decimal || (commaInQuotes && c == ',')) c = '.';
   }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
   return value;
+}
+
+// The step of the last digit a number is written with: 0.00125 -> 1e-5, 1.5e-06 -> 1e-7.
+double Resolution(const std::string& text) {
+  const auto exponentAt = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, exponentAt);
+  const auto point = mantissa.find_first_of(".,");
+  const int decimals =
+      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  int exponent = 0;
+  if (exponentAt != std::string::npos) {
+    std::from_chars(text.data() + exponentAt + 1 + (text[exponentAt + 1] == '+' ? 1 : 0),
+                    text.data() + text.size(), exponent);
+  }
+  return std::pow(10.0, exponent - decimals);
+}
+
+// At most a few dozen characters of a field in a message.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t kMost = 40;
+  return "'" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "'";
 }
 
 }  // namespace
@@ -81,22 +142,34 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
   int timeColumn = -1, inp1Column = -1, inp2Column = -1;
   ChannelUnits units{};
   std::vector<double> times;
+  std::vector<double> timeResolutions;
+  std::vector<int> timeLines;
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  while (true) {
+    const results::LineRead read = results::ReadBoundedLine(in, line, kMostLineLength);
+    if (read == results::LineRead::End) break;
     ++number;
+    const std::string where = "line " + std::to_string(number);
+    if (read == results::LineRead::TooLong) {
+      why = {where, "longer than " + std::to_string(kMostLineLength) + " characters"};
+      return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string where = "line " + std::to_string(number);
     if (separator == 0) {
       // The first line tells the flavour; a header names the columns.
       separator = line.find(';') != std::string::npos ? ';' : ',';
       decimal = separator == ';' ? ',' : '.';
-      const auto fields = Split(line, separator);
-      if (!Parse(fields[0], decimal)) {
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-          const std::string& name = fields[k];
+      const auto header = Split(line, separator);
+      if (!header) {
+        why = {where, "a quoted field is not closed where it ends"};
+        return std::nullopt;
+      }
+      if (!Parse((*header)[0], decimal)) {
+        for (std::size_t k = 0; k < header->size(); ++k) {
+          const std::string& name = (*header)[k].text;
           if (name.rfind("INP1", 0) == 0) inp1Column = static_cast<int>(k);
           if (name.rfind("INP2", 0) == 0) inp2Column = static_cast<int>(k);
           if (name.rfind("time", 0) == 0) timeColumn = static_cast<int>(k);
@@ -109,7 +182,7 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
         // Values in volts go back to counts with the calibration's factor.
         for (std::size_t c = 0; c < 2; ++c) {
           const std::string& name =
-              fields[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)];
+              (*header)[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)].text;
           if (name.find("[V]") == std::string::npos) continue;
           if (!calibration[c].volts) {
             why = {where, "INP" + std::to_string(c + 1) +
@@ -121,13 +194,17 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
         continue;
       }
       // No header: [time,] INP1, INP2 by position.
-      timeColumn = fields.size() >= 3 ? 0 : -1;
+      timeColumn = header->size() >= 3 ? 0 : -1;
       inp1Column = timeColumn + 1;
       inp2Column = timeColumn + 2;
     }
     const auto fields = Split(line, separator);
+    if (!fields) {
+      why = {where, "a quoted field is not closed where it ends"};
+      return std::nullopt;
+    }
     const int needed = std::max({timeColumn, inp1Column, inp2Column}) + 1;
-    if (static_cast<int>(fields.size()) < needed) {
+    if (static_cast<int>(fields->size()) < needed) {
       why = {where, "a channel is missing on this line"};
       return std::nullopt;
     }
@@ -136,10 +213,10 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
       return std::nullopt;
     }
     for (std::size_t c = 0; c < 2; ++c) {
-      const std::string& field = fields[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)];
+      const Field& field = (*fields)[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)];
       const auto value = Parse(field, decimal);
       if (!value) {
-        why = {where, "not a number: '" + field + "'"};
+        why = {where, "not a number: " + Quoted(field.text)};
         return std::nullopt;
       }
       std::string problem;
@@ -152,20 +229,37 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
       (c == 0 ? record.inp1 : record.inp2).push_back(*count);
     }
     if (timeColumn >= 0) {
-      const auto time = Parse(fields[static_cast<std::size_t>(timeColumn)], decimal);
+      const Field& field = (*fields)[static_cast<std::size_t>(timeColumn)];
+      const auto time = Parse(field, decimal);
       if (!time) {
-        why = {where, "not a time: '" + fields[static_cast<std::size_t>(timeColumn)] + "'"};
+        why = {where, "not a time: " + Quoted(field.text)};
+        return std::nullopt;
+      }
+      if (!times.empty() && *time <= times.back()) {
+        why = {where, "the time does not increase"};
         return std::nullopt;
       }
       times.push_back(*time);
+      timeResolutions.push_back(Resolution(field.text));
+      timeLines.push_back(number);
     }
   }
   if (record.inp1.empty()) {
     why = {"line " + std::to_string(number), "no sample line"};
     return std::nullopt;
   }
-  // The rate from the time column: samples after the first over the time they span.
-  if (times.size() >= 2 && times.back() > times.front()) {
+  // The rate from the time column: samples after the first over the time they span, the times
+  // evenly spaced within the digits they are written with.
+  if (times.size() >= 2) {
+    const double step = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
+    for (std::size_t i = 1; i + 1 < times.size(); ++i) {
+      const double expected = times.front() + step * static_cast<double>(i);
+      const double allowed = timeResolutions[i] + 1e-9 * std::fabs(expected);
+      if (std::fabs(times[i] - expected) > allowed) {
+        why = {"line " + std::to_string(timeLines[i]), "the times are not evenly spaced"};
+        return std::nullopt;
+      }
+    }
     const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
     record.sampleRateHz = std::round(rate * 1e6) / 1e6;
   }

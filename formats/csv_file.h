@@ -16,10 +16,16 @@ enum class CsvFlavour { Comma, Semicolon };
 
 QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlavour flavour);
 
+// A line longer than this is refused, so a file that is no CSV (/dev/zero, one huge field) costs
+// nothing to refuse.
+inline constexpr std::size_t kMostLineLength = 4096;
+
 // Either flavour (told by the header, or by the first line's separators), with or without the
-// time column and the header, a UTF-8 byte-order mark, CR LF or LF. Values in volts (a header
-// saying "[V]") are turned into counts with the calibration. The rate comes from the time
-// column when there is one.
+// time column and the header, a UTF-8 byte-order mark, CR LF or LF. Fields follow RFC 4180: a
+// quoted field is one field, with "" for a quote inside it and, in the comma flavour, a decimal
+// comma allowed. Values in volts (a header saying "[V]") are turned into counts with the
+// calibration. The rate comes from the time column when there is one: its times must be finite,
+// increasing and evenly spaced within the digits they are written with.
 std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
                                   const ChannelUnits& calibration, NotARecord& why);
 

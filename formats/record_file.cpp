@@ -127,6 +127,16 @@ std::optional<std::vector<card::SamplePair>> ReadReplay(
 
 ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration) {
   ReadRecordFile read;
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    read.problem.what = "is a directory";  // whatever its name's extension
+    return read;
+  }
+  if (std::filesystem::is_regular_file(file, error) &&
+      std::filesystem::file_size(file, error) == 0 && !error) {
+    read.problem.what = "the file is empty";
+    return read;
+  }
   const std::optional<Format> format = FormatOfFile(file);
   if (format == Format::Sigrok) {
     read.record = ReadSigrokSession(file, calibration, read.problem);

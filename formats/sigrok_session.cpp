@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "card/runtime_error.h"
 #include "formats/sample_checks.h"
 
 namespace formats {
@@ -47,16 +48,47 @@ std::map<std::string, std::string> Section(const std::string& text, const std::s
   return values;
 }
 
-std::optional<std::string> Member(zip_t* archive, const std::string& name) {
+// What a member may hold: a channel's member at most a whole record of floats, any other (the
+// version, the metadata, the units) a few kilobytes.
+constexpr std::size_t kMostChannelBytes = kMostSamples * 4;
+constexpr std::size_t kMostTextBytes = 64 * 1024;
+// A whole session is far smaller: this much is refused before the archive is opened.
+constexpr std::uintmax_t kMostSessionBytes = 16 * 1024 * 1024;
+
+struct MemberRead {
+  std::optional<std::string> bytes;  // empty: absent, or refused with `problem`
+  std::string problem;
+};
+
+// A member's bytes, at most `most` of them: its declared size is checked before anything is
+// allocated, and inflating stops past `most`, whatever the archive claims.
+MemberRead Member(zip_t* archive, const std::string& name, std::size_t most) {
   zip_stat_t stat;
-  if (zip_stat(archive, name.c_str(), 0, &stat) != 0) return std::nullopt;
-  zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
-  if (file == nullptr) return std::nullopt;
-  std::string bytes(stat.size, '\0');
-  const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-  zip_fclose(file);
-  if (read != static_cast<zip_int64_t>(stat.size)) return std::nullopt;
-  return bytes;
+  zip_stat_init(&stat);
+  if (zip_stat(archive, name.c_str(), 0, &stat) != 0) return {};
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > most) {
+    return {std::nullopt, "member " + name + " is larger than a record can be"};
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive, name.c_str(), 0),
+                                                         zip_fclose);
+  if (!file) {
+    return {std::nullopt, "member " + name + " cannot be read (" + zip_strerror(archive) + ")"};
+  }
+  std::string bytes;
+  char chunk[16384];
+  while (true) {
+    const zip_int64_t read = zip_fread(file.get(), chunk, sizeof chunk);
+    if (read < 0) {
+      return {std::nullopt,
+              "member " + name + " cannot be read (" + zip_file_strerror(file.get()) + ")"};
+    }
+    if (read == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(read) > most) {
+      return {std::nullopt, "member " + name + " is larger than a record can be"};
+    }
+    bytes.append(chunk, static_cast<std::size_t>(read));
+  }
+  return {std::move(bytes), {}};
 }
 
 std::string Number(double value) {
@@ -115,17 +147,50 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
                  Number(units[c].perCount) + "\n";
   }
 
+  // Every libzip call checked: a failure throws with libzip's message, and nothing is returned
+  // that could be saved as a session.
   zip_error_t error;
   zip_error_init(&error);
+  const auto fail = [&error](const char* what, const zip_error_t* reason) {
+    const std::string message = std::string("sigrok session: ") + what + " (" +
+                                zip_error_strerror(const_cast<zip_error_t*>(reason)) + ")";
+    zip_error_fini(&error);
+    throw card::RuntimeError(message);
+  };
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (buffer == nullptr) fail("no buffer", &error);
   zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    zip_source_free(buffer);
+    fail("no archive", &error);
+  }
   zip_source_keep(buffer);
+  const auto discard = [&](const char* what) {
+    zip_error_t reason;
+    zip_error_init(&reason);
+    zip_error_set(&reason, zip_error_code_zip(zip_get_error(archive)),
+                  zip_error_code_system(zip_get_error(archive)));
+    zip_discard(archive);
+    zip_source_free(buffer);
+    const std::string message =
+        std::string("sigrok session: ") + what + " (" + zip_error_strerror(&reason) + ")";
+    zip_error_fini(&reason);
+    zip_error_fini(&error);
+    throw card::RuntimeError(message);
+  };
   const auto add = [&](const char* name, const std::string& bytes) {
     zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    if (source == nullptr) discard(name);
     const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      discard(name);
+    }
     // The fastest deflate: a record's floats compress about as well at level 1 as at 9.
-    if (index >= 0)
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) !=
+        0) {
+      discard(name);
+    }
   };
   const std::string version = "2";
   add("version", version);
@@ -133,22 +198,40 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
   add("analog-1-1-1", channels[0]);
   add("analog-1-2-1", channels[1]);
   add(kUnitsMember, unitsText);
-  zip_close(archive);  // writes the archive into `buffer`
+  if (zip_close(archive) != 0) discard("writing the archive");  // into `buffer`
 
   QByteArray bytes;
   zip_stat_t stat;
-  if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
-    bytes.resize(static_cast<qsizetype>(stat.size));
-    zip_source_read(buffer, bytes.data(), stat.size);
-    zip_source_close(buffer);
+  zip_stat_init(&stat);
+  if (zip_source_stat(buffer, &stat) != 0 || zip_source_open(buffer) != 0) {
+    zip_error_t reason;
+    zip_error_init(&reason);
+    zip_error_set(&reason, zip_error_code_zip(zip_source_error(buffer)),
+                  zip_error_code_system(zip_source_error(buffer)));
+    zip_source_free(buffer);
+    fail("reading the archive back", &reason);
   }
+  bytes.resize(static_cast<qsizetype>(stat.size));
+  const zip_int64_t read = zip_source_read(buffer, bytes.data(), stat.size);
+  zip_source_close(buffer);
   zip_source_free(buffer);
+  if (read != static_cast<zip_int64_t>(stat.size)) {
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, ZIP_ER_READ);
+    fail("reading the archive back", &reason);
+  }
   zip_error_fini(&error);
   return bytes;
 }
 
 std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
                                             const ChannelUnits& calibration, NotARecord& why) {
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+  if (!sizeError && size > kMostSessionBytes) {
+    why.what = "larger than a session of one record can be";
+    return std::nullopt;
+  }
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(file.c_str(), ZIP_RDONLY, &error));
   if (!archive) {
@@ -158,16 +241,25 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
     zip_error_fini(&reason);
     return std::nullopt;
   }
-  const auto version = Member(archive.get(), "version");
-  if (!version || (Trim(*version) != "1" && Trim(*version) != "2")) {
+  const MemberRead version = Member(archive.get(), "version", kMostTextBytes);
+  if (!version.problem.empty()) {
+    why.what = version.problem;
+    return std::nullopt;
+  }
+  if (!version.bytes || (Trim(*version.bytes) != "1" && Trim(*version.bytes) != "2")) {
     why.what = "not a sigrok session of version 1 or 2";
     return std::nullopt;
   }
-  const auto metadata = Member(archive.get(), "metadata");
-  if (!metadata) {
+  const MemberRead metadataRead = Member(archive.get(), "metadata", kMostTextBytes);
+  if (!metadataRead.problem.empty()) {
+    why.what = metadataRead.problem;
+    return std::nullopt;
+  }
+  if (!metadataRead.bytes) {
     why.what = "the session has no metadata";
     return std::nullopt;
   }
+  const std::string* metadata = &*metadataRead.bytes;
   const auto device = Section(*metadata, "device 1");
   RecordData record;
   if (const auto rate = device.find("samplerate"); rate != device.end()) {
@@ -189,21 +281,44 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
   }
   // The factors this program wrote, when it did; else the operator's calibration.
   ChannelUnits units = calibration;
-  if (const auto stored = Member(archive.get(), kUnitsMember)) {
-    std::istringstream lines(*stored);
+  const MemberRead stored = Member(archive.get(), kUnitsMember, kMostTextBytes);
+  if (!stored.problem.empty()) {
+    why.what = stored.problem;
+    return std::nullopt;
+  }
+  if (stored.bytes) {
+    std::istringstream lines(*stored.bytes);
     std::string name, unit;
     double perCount = 0;
     while (lines >> name >> unit >> perCount) {
       const std::size_t c = name == "INP2" ? 1 : 0;
+      if (!UsableFactor(perCount)) {
+        why.what = name + "'s factor " + Number(perCount) + " in " + kUnitsMember +
+                   " is no usable unit per count";
+        return std::nullopt;
+      }
       units[c] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
     }
   }
   for (std::size_t c = 0; c < 2; ++c) {
     std::vector<std::int32_t>& samples = c == 0 ? record.inp1 : record.inp2;
     for (int chunk = 1;; ++chunk) {
-      const auto bytes = Member(
-          archive.get(), "analog-1-" + std::to_string(numbers[c]) + "-" + std::to_string(chunk));
-      if (!bytes) break;
+      const std::string member =
+          "analog-1-" + std::to_string(numbers[c]) + "-" + std::to_string(chunk);
+      const MemberRead read = Member(archive.get(), member, kMostChannelBytes);
+      if (!read.problem.empty()) {
+        why.what = read.problem;
+        return std::nullopt;
+      }
+      if (!read.bytes) {
+        if (chunk == 1) {
+          why.what = std::string(c == 0 ? "INP1" : "INP2") + "'s samples (member " + member +
+                     ") are missing";
+          return std::nullopt;
+        }
+        break;
+      }
+      const std::string* bytes = &*read.bytes;
       for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) {
         std::uint32_t bits = 0;
         for (int b = 0; b < 4; ++b) {
@@ -228,7 +343,8 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
   }
   if (record.inp1.empty() || record.inp1.size() != record.inp2.size()) {
     why.what = record.inp1.empty() ? "no samples in the session"
-                                   : "INP1 and INP2 have different numbers of samples";
+                                   : "INP1 has " + std::to_string(record.inp1.size()) +
+                                         " samples and INP2 " + std::to_string(record.inp2.size());
     return std::nullopt;
   }
   return record;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
+#include "card/runtime_error.h"
 #include "formats/sample_checks.h"
 
 namespace formats {
@@ -47,6 +49,35 @@ sf_count_t Tell(void* data) {
   return static_cast<Memory*>(data)->at;
 }
 
+// The RIFF data chunk's size as its header declares it and as the file holds it.
+struct DataSizes {
+  std::uint64_t declared = 0, present = 0;
+};
+std::optional<DataSizes> DataChunk(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  char header[12];
+  if (!in || error || !in.read(header, 12) || std::memcmp(header, "RIFF", 4) != 0) {
+    return std::nullopt;
+  }
+  std::uint64_t at = 12;
+  for (int chunks = 0; chunks < 64 && at + 8 <= size; ++chunks) {
+    unsigned char chunk[8];
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(reinterpret_cast<char*>(chunk), 8)) return std::nullopt;
+    const std::uint64_t length =
+        chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      // 0 and 0xFFFFFFFF: a stream's writer that never came back to fill the size in.
+      if (length == 0 || length == 0xFFFFFFFFu) return std::nullopt;
+      return DataSizes{length, size - (at + 8)};
+    }
+    at += 8 + length + (length & 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
@@ -58,19 +89,27 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
   Memory memory;
   SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-  if (file == nullptr) return {};
+  if (file == nullptr) {
+    throw card::RuntimeError(std::string("WAV: ") + sf_strerror(nullptr));
+  }
   std::ostringstream comment;
   comment.precision(17);
   comment << kCommentStart << " INP1 " << units[0].unit << " " << units[0].perCount << " INP2 "
           << units[1].unit << " " << units[1].perCount;
-  sf_set_string(file, SF_STR_COMMENT, comment.str().c_str());
+  const auto fail = [&file](const std::string& what) {
+    const std::string reason = what + " (" + sf_strerror(file) + ")";
+    sf_close(file);
+    throw card::RuntimeError("WAV: " + reason);
+  };
+  if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0) fail("the comment");
   std::vector<float> frames(record.inp1.size() * 2);
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
     frames[2 * i] = static_cast<float>(record.inp1[i] * units[0].perCount);
     frames[2 * i + 1] = static_cast<float>(record.inp2[i] * units[1].perCount);
   }
-  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(record.inp1.size()));
-  sf_close(file);
+  const auto frameCount = static_cast<sf_count_t>(record.inp1.size());
+  if (sf_writef_float(file, frames.data(), frameCount) != frameCount) fail("the samples");
+  if (sf_close(file) != 0) throw card::RuntimeError("WAV: the file cannot be finished");
   return memory.bytes;
 }
 
@@ -107,6 +146,12 @@ std::optional<RecordData> ReadWav(const std::filesystem::path& file,
       std::string name, unit;
       double perCount = 1;
       while (fields >> name >> unit >> perCount) {
+        if (!UsableFactor(perCount)) {
+          why.what = name + "'s factor " + std::to_string(perCount) +
+                     " in the file's comment is no usable unit per count";
+          close();
+          return std::nullopt;
+        }
         units[name == "INP2" ? 1 : 0] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
       }
     } else {
@@ -122,6 +167,18 @@ std::optional<RecordData> ReadWav(const std::filesystem::path& file,
   sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, subtype == SF_FORMAT_PCM_16 ? SF_TRUE : SF_FALSE);
   const sf_count_t read = sf_readf_double(sound, frames.data(), info.frames);
   close();
+  if (read != info.frames) {
+    why.what = "the file ends after " + std::to_string(read) + " of its " +
+               std::to_string(info.frames) + " samples";
+    return std::nullopt;
+  }
+  // libsndfile reads a cut file as far as it goes: its header says how far it should.
+  const int bytesPerFrame = 2 * (subtype == SF_FORMAT_PCM_16 ? 2 : 4);
+  if (const auto data = DataChunk(file); data && data->declared > data->present) {
+    why.what = "the file ends after " + std::to_string(data->present / bytesPerFrame) + " of its " +
+               std::to_string(data->declared / bytesPerFrame) + " samples";
+    return std::nullopt;
+  }
   RecordData record;
   record.sampleRateHz = info.samplerate;
   for (sf_count_t i = 0; i < read; ++i) {

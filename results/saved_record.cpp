@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "acquisition/sample_buffers.h"
+#include "results/bounded_line.h"
 
 namespace results {
 namespace {
@@ -54,8 +55,14 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
   bool headsSeen = false;
   int number = 0;
   std::string text;
-  while (std::getline(in, text)) {
+  while (true) {
+    const LineRead read = ReadBoundedLine(in, text, kMostLineLength);
+    if (read == LineRead::End) break;
     ++number;
+    if (read == LineRead::TooLong) {
+      return {std::nullopt,
+              {number, "longer than " + std::to_string(kMostLineLength) + " characters"}};
+    }
     std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // Many editors start a UTF-8 file with a byte-order mark.

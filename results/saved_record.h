@@ -36,6 +36,8 @@ struct ReadRecord {
 // values a sample word can carry (-2047..63488), as integers. Lines end in LF or CR LF; the last
 // may have none. At most 32768 sample lines. A file that cannot be read gives the system's
 // reason on line 0; a file that ends too soon names its last line (0 when it is empty).
+// A line longer than this is refused.
+inline constexpr std::size_t kMostLineLength = 4096;
 ReadRecord ReadSavedRecord(const std::filesystem::path& file);
 
 }  // namespace results

@@ -140,6 +140,50 @@ TEST(CsvTest, ReadsWhatOtherToolsWrite) {
   EXPECT_EQ(formats::ReadRecord(dir / "bom.csv").record->sampleRateHz, 2);
 }
 
+// RFC 4180: a quoted field is one field, however many separators or decimal commas it holds,
+// with "" for a quote inside it; never a silent shift of the columns.
+TEST(CsvTest, AQuotedFieldIsOneField) {
+  TempDir dir;
+  const std::pair<const char*, const char*> files[] = {
+      {"pl-comma.csv", "time [s],INP1 [counts],INP2 [counts]\n\"0\",-1337,-1003\n\"0,001\",5,6\n"},
+      {"quoted.csv",
+       "\"time [s]\",\"INP1 \"\"a\"\"\",\"INP2\"\n0,\"-1337\",-1003\n0.001, \"5\" ,6\n"},
+      {"pl-semicolon.csv", "time [s];INP1;INP2\r\n\"0\";-1337;-1003\r\n\"0,001\";5;6\r\n"},
+  };
+  for (const auto& [name, text] : files) {
+    const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.where << ": " << read.problem.what;
+    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{-1337, 5})) << name;
+    EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{-1003, 6})) << name;
+    EXPECT_EQ(read.record->sampleRateHz, 1000) << name;
+  }
+}
+
+// A directory is refused with one message, whatever extension its name has.
+TEST(RefusalTest, ADirectoryIsADirectory) {
+  TempDir dir;
+  for (const char* name : {"d.sr", "d.csv", "d.wav", "d.txt", "d"}) {
+    std::filesystem::create_directory(dir / name);
+    const formats::ReadRecordFile read = formats::ReadRecord(dir / name);
+    ASSERT_FALSE(read.record) << name;
+    EXPECT_EQ(read.problem.where, "") << name;
+    EXPECT_EQ(read.problem.what, "is a directory") << name;
+  }
+}
+
+// A file with no line ends (a character device that never ends, one huge field) is refused at
+// its first line's limit, in every text format.
+TEST(RefusalTest, ALineWithoutEndIsRefusedAtItsLimit) {
+  for (const char* link : {"zero.csv", "zero.txt", "zero"}) {
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/zero", dir / link);
+    const formats::ReadRecordFile read = formats::ReadRecord(dir / link);
+    ASSERT_FALSE(read.record) << link;
+    EXPECT_EQ(read.problem.where, "line 1") << link;
+    EXPECT_EQ(read.problem.what, "longer than 4096 characters") << link;
+  }
+}
+
 // Refused with the file's line or sample and the reason.
 struct BadCase {
   const char* name;
@@ -178,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CsvNotANumber", "x.csv", "INP1,INP2\n1,x\n", "line 2", "not a number: 'x'"},
         BadCase{"CsvVoltsWithoutCalibration", "v.csv", "INP1 [V],INP2 [V]\n0.5,1\n", "line 1",
                 "INP1 is in volts, and no calibration says how many per count"},
+        BadCase{"CsvOpenQuote", "q.csv", "INP1,INP2\n\"1,2\n", "line 2",
+                "a quoted field is not closed where it ends"},
+        BadCase{"CsvTextAfterQuote", "a.csv", "INP1,INP2\n\"1\"0,2\n", "line 2",
+                "a quoted field is not closed where it ends"},
+        BadCase{"CsvLongLine", "l.csv", "INP1,INP2\n1," + std::string(5000, '7') + "\n", "line 2",
+                "longer than 4096 characters"},
+        BadCase{"CsvLongFieldQuotedShort", "f.csv", "INP1,INP2\n1," + std::string(300, 'x') + "\n",
+                "line 2", "not a number: '" + std::string(40, 'x') + "...'"},
+        BadCase{"CsvTimeNotFinite", "n.csv", "time,INP1,INP2\n0,1,1\nnan,1,1\n", "line 3",
+                "not a time: 'nan'"},
+        BadCase{"CsvTimeGoesBack", "b.csv", "time,INP1,INP2\n0,1,1\n2e-06,1,1\n1e-06,1,1\n",
+                "line 4", "the time does not increase"},
+        BadCase{"CsvTimesUneven", "u.csv",
+                "time,INP1,INP2\n0,1,1\n1e-06,1,1\n2e-06,1,1\n9e-06,1,1\n1e-05,1,1\n", "line 3",
+                "the times are not evenly spaced"},
         BadCase{"SigrokNotAZip", "z.sr", "not a zip", "",
                 "not a sigrok session (Not a zip archive)"},
         BadCase{"WavNotAWav", "w.wav", "RIFF", "", "not a WAV file (Format not recognised.)"},
