@@ -72,6 +72,9 @@ echo "$full" >"$root/konfig.full"
 pack_initramfs "$root" "$here/card_model_init.sh" "$work/model-initrd.gz"
 
 log="$work/model-console.log"
+# QEMU's own complaints (a broken pipe once the model is killed) go apart from the guest's
+# console, where they would land inside its result lines.
+qemu_log="$work/model-qemu.log"
 pid_file=$work/model.pid
 rm -f "$log" "$pid_file"
 # Kills the model, as a crash would end the card's answers, when the guest asks on its console.
@@ -91,7 +94,7 @@ timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --pid-file "$pid_file" --re
   -kernel "$kernel" -initrd "$work/model-initrd.gz" -append "console=ttyS0 panic=-1 quiet" \
   -object memory-backend-memfd,id=mem,size=384M,share=on -machine pc,memory-backend=mem \
   -device x-pci-proxy-dev,id=card,addr=0x7,fd=3 \
-  </dev/null >"$log" 2>&1 || true
+  </dev/null >"$log" 2>"$qemu_log" || true
 kill "$watcher" 2>/dev/null || true
 echo "guest ran for $(($(date +%s) - started)) s"
 
@@ -164,5 +167,11 @@ echo "12. oscyloskop-capture's record rate for 2 s (50 MHz, 1024 samples, CSV):"
   "resource file $(value rate_sysfs.line), ioperm $(value rate_ioperm.line)," \
   "node $(value rate_node.line)"
 
-[ "$failures" -eq 0 ] || { echo "console:"; tr -d '\r' <"$log" | tail -n 60; exit 1; }
+[ "$failures" -eq 0 ] || {
+  echo "console:"
+  tr -d '\r' <"$log" | tail -n 60
+  echo "qemu:"
+  sort "$qemu_log" | uniq -c | tail -n 20
+  exit 1
+}
 echo "PASS: all card model checks"
