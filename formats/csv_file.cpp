@@ -1,5 +1,6 @@
 #include "formats/csv_file.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -102,6 +103,18 @@ double Resolution(const std::string& text) {
   return std::pow(10.0, exponent - decimals);
 }
 
+// The volts per count a header names after its unit: "INP1 [V] (0.005 V/count)".
+std::optional<double> FactorInHeading(const std::string& name) {
+  const auto open = name.find('(');
+  const auto close = name.find(" V/count)", open);
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  const std::string number = name.substr(open + 1, close - open - 1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return value;
+}
+
 // At most a few dozen characters of a field in a message.
 std::string Quoted(const std::string& text) {
   constexpr std::size_t kMost = 40;
@@ -114,8 +127,16 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const char separator = flavour == CsvFlavour::Comma ? ',' : ';';
   const char decimal = flavour == CsvFlavour::Comma ? '.' : ',';
   const char* end = flavour == CsvFlavour::Comma ? "\n" : "\r\n";
-  std::string text = std::string("time [s]") + separator + "INP1 [" + units[0].unit + "]" +
-                     separator + "INP2 [" + units[1].unit + "]" + end;
+  // A channel in volts names its volts per count in its header, so the file reads back to its
+  // counts whatever calibration is in force then: "INP1 [V] (0.005 V/count)". The factor is
+  // written with a decimal point in both flavours; neither separator occurs in it.
+  const auto heading = [&](std::size_t c) {
+    std::string name = std::string(c == 0 ? "INP1 [" : "INP2 [") + units[c].unit + "]";
+    if (units[c].volts) name += " (" + Number(units[c].perCount, '.') + " V/count)";
+    return name;
+  };
+  std::string text =
+      std::string("time [s]") + separator + heading(0) + separator + heading(1) + end;
   text.reserve(record.inp1.size() * 32);
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
@@ -141,6 +162,7 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
   char separator = 0, decimal = '.';
   int timeColumn = -1, inp1Column = -1, inp2Column = -1;
   ChannelUnits units{};
+  std::array<std::vector<double>, 2> unscaled;
   std::vector<double> times;
   std::vector<double> timeResolutions;
   std::vector<int> timeLines;
@@ -179,17 +201,28 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
                  std::string("no column ") + (inp1Column < 0 ? "INP1" : "INP2") + " in the header"};
           return std::nullopt;
         }
-        // Values in volts go back to counts with the calibration's factor.
+        // Values in volts go back to counts with the factor the header names; without one, by
+        // the rule for other tools' files (after the last line). This program's files from
+        // before the factors were named ("time [s],INP1 [V],INP2 [V]") keep reading with the
+        // calibration given, as they always have.
+        const bool olderOwn = header->size() == 3 && (*header)[0].text == "time [s]" &&
+                              (*header)[1].text.rfind("INP1 [", 0) == 0 &&
+                              (*header)[2].text.rfind("INP2 [", 0) == 0;
         for (std::size_t c = 0; c < 2; ++c) {
           const std::string& name =
               (*header)[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)].text;
           if (name.find("[V]") == std::string::npos) continue;
-          if (!calibration[c].volts) {
-            why = {where, "INP" + std::to_string(c + 1) +
-                              " is in volts, and no calibration says how many per count"};
+          const auto factor = FactorInHeading(name);
+          if (factor && !UsableFactor(*factor)) {
+            why = {where, "INP" + std::to_string(c + 1) + "'s factor " + Number(*factor, '.') +
+                              " is no usable unit per count"};
             return std::nullopt;
           }
-          units[c] = calibration[c];
+          if (!factor && olderOwn && calibration[c].volts) {
+            units[c] = calibration[c];  // as such files have always been read
+            continue;
+          }
+          units[c] = {factor.value_or(0), "V", true};  // 0: to be chosen from the values
         }
         continue;
       }
@@ -219,6 +252,11 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
         why = {where, "not a number: " + Quoted(field.text)};
         return std::nullopt;
       }
+      if (units[c].volts && units[c].perCount == 0) {
+        unscaled[c].push_back(*value);  // volts with no factor: counted once all are read
+        (c == 0 ? record.inp1 : record.inp2).push_back(0);
+        continue;
+      }
       std::string problem;
       const double perCount = units[c].volts ? units[c].perCount : 1.0;
       const auto count = CountOf(*value, perCount, problem);
@@ -247,6 +285,19 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
   if (record.inp1.empty()) {
     why = {"line " + std::to_string(number), "no sample line"};
     return std::nullopt;
+  }
+  // Volts that name no factor (another tool's file): one factor per channel puts its largest
+  // magnitude at the converter's full scale, 2047 counts; each value is then rounded to its
+  // nearest count, half a count at most from the value.
+  for (std::size_t c = 0; c < 2; ++c) {
+    if (unscaled[c].empty()) continue;
+    double largest = 0;
+    for (const double v : unscaled[c]) largest = std::max(largest, std::fabs(v));
+    const double perCount = largest > 0 ? largest / 2047 : 1;
+    auto& samples = c == 0 ? record.inp1 : record.inp2;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<std::int32_t>(std::lround(unscaled[c][i] / perCount));
+    }
   }
   // The rate from the time column: samples after the first over the time they span, the times
   // evenly spaced within the digits they are written with.

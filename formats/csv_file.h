@@ -23,9 +23,13 @@ inline constexpr std::size_t kMostLineLength = 4096;
 // Either flavour (told by the header, or by the first line's separators), with or without the
 // time column and the header, a UTF-8 byte-order mark, CR LF or LF. Fields follow RFC 4180: a
 // quoted field is one field, with "" for a quote inside it and, in the comma flavour, a decimal
-// comma allowed. Values in volts (a header saying "[V]") are turned into counts with the
-// calibration. The rate comes from the time column when there is one: its times must be finite,
-// increasing and evenly spaced within the digits they are written with.
+// comma allowed. Values in volts (a header saying "[V]") are turned into counts with the factor
+// the header names ("(0.005 V/count)"), never with a calibration in force now; a volts column
+// naming none is scaled so its largest magnitude is full scale (2047 counts), except in this
+// program's own files from before the factors were named, read with `calibration` as they
+// always were. The rate comes
+// from the time column when there is one: its times must be finite, increasing and evenly
+// spaced within the digits they are written with.
 std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
                                   const ChannelUnits& calibration, NotARecord& why);
 

@@ -118,7 +118,8 @@ TEST(CsvTest, TheTwoFlavoursLookAsToolsAndSpreadsheetsExpect) {
   EXPECT_EQ(formats::RecordBytes(record, {}, Format::CsvComma).toStdString(),
             "time [s],INP1 [counts],INP2 [counts]\n0,-5,2048\n0.001,7,-2047\n");
   EXPECT_EQ(formats::RecordBytes(record, Volts(), Format::CsvSemicolon).toStdString(),
-            "time [s];INP1 [V];INP2 [V]\r\n0;-0,025;102,4\r\n0,001;0,035;-102,35\r\n");
+            "time [s];INP1 [V] (0.005 V/count);INP2 [V] (0.05 V/count)\r\n0;-0,025;102,4\r\n0,"
+            "001;0,035;-102,35\r\n");
 }
 
 // What editors and other tools make of a CSV: a byte-order mark, CR LF, no time column, no
@@ -220,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CsvOutOfRange", "o.csv", "INP1,INP2\n1,2\n70000,2\n", "line 3",
                 "value 70000.000000 outside the samples' range"},
         BadCase{"CsvNotANumber", "x.csv", "INP1,INP2\n1,x\n", "line 2", "not a number: 'x'"},
-        BadCase{"CsvVoltsWithoutCalibration", "v.csv", "INP1 [V],INP2 [V]\n0.5,1\n", "line 1",
-                "INP1 is in volts, and no calibration says how many per count"},
+        BadCase{"CsvVoltsUnusableFactor", "v.csv", "INP1 [V] (0 V/count),INP2 [V]\n0.5,1\n",
+                "line 1", "INP1's factor 0 is no usable unit per count"},
         BadCase{"CsvOpenQuote", "q.csv", "INP1,INP2\n\"1,2\n", "line 2",
                 "a quoted field is not closed where it ends"},
         BadCase{"CsvTextAfterQuote", "a.csv", "INP1,INP2\n\"1\"0,2\n", "line 2",
@@ -413,6 +414,68 @@ TEST(ReplayFromFormatsTest, EachFormatPlaysBackTheSameSamples) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A record kept in volts reads back to its own counts whatever calibration is in force when it
+// is read: each format carries its factors. Units: counts, volts with the input range off
+// (0.0025 V per count) and on (0.005), and on with a probe x10 on INP1.
+TEST(UnitsRoundTripTest, EveryFormatReadsBackToItsCountsWhateverTheCalibrationNow) {
+  using measurements::ValueUnit;
+  const formats::ChannelUnits kinds[] = {
+      {},
+      {ValueUnit{0.0025, "V", true}, ValueUnit{0.0025, "V", true}},
+      {ValueUnit{0.005, "V", true}, ValueUnit{0.005, "V", true}},
+      {ValueUnit{0.05, "V", true}, ValueUnit{0.005, "V", true}},
+  };
+  const formats::ChannelUnits otherCalibration = {ValueUnit{0.0025, "V", true},
+                                                  ValueUnit{0.0025, "V", true}};
+  RecordData record = Record(1000, 50e3);
+  record.inp1[7] = -5;  // small values, where a wrong scale hides best
+  record.inp2[8] = 3;
+  TempDir dir;
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    for (const auto& [format, name] :
+         {std::pair{Format::CsvComma, "r.csv"}, std::pair{Format::CsvSemicolon, "r.csv"},
+          std::pair{Format::Sigrok, "r.sr"}, std::pair{Format::Wav, "r.wav"}}) {
+      const auto file =
+          dir.Write(name, formats::RecordBytes(record, kinds[k], format).toStdString());
+      for (const formats::ChannelUnits& now : {formats::ChannelUnits{}, otherCalibration}) {
+        const formats::ReadRecordFile read = formats::ReadRecord(file, now);
+        ASSERT_TRUE(read.record) << name << " units " << k << ": " << read.problem.where << ": "
+                                 << read.problem.what;
+        EXPECT_EQ(read.record->inp1, record.inp1) << name << " units " << k;
+        EXPECT_EQ(read.record->inp2, record.inp2) << name << " units " << k;
+        EXPECT_EQ(read.record->sampleRateHz, 50e3) << name << " units " << k;
+      }
+    }
+  }
+}
+
+// Volts from another tool name no factor: each channel's largest magnitude becomes full scale.
+TEST(CsvTest, VoltsWithoutAFactorAreScaledToFullScale) {
+  TempDir dir;
+  const formats::ReadRecordFile read = formats::ReadRecord(
+      dir.Write("v.csv", "INP1 [V],INP2 [V]\n0.5,1\n-0.25,-2\n"),
+      {measurements::ValueUnit{0.0025, "V", true}, measurements::ValueUnit{0.0025, "V", true}});
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{2047, -1024}));
+  EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{1024, -2047}));
+}
+
+// This program's volts files from before their header named the factor read as they always
+// did: with the calibration given.
+TEST(CsvTest, OlderOwnVoltsFilesReadWithTheCalibrationGiven) {
+  TempDir dir;
+  const formats::ReadRecordFile read = formats::ReadRecord(
+      dir.Write("old.csv", "time [s],INP1 [V],INP2 [counts]\n0,0.5,7\n0.001,-0.25,8\n"),
+      {measurements::ValueUnit{0.0025, "V", true}, measurements::ValueUnit{0.0025, "V", true}});
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{200, -100}));
+  EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8}));
 }
 
 }  // namespace
