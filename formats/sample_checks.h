@@ -1,6 +1,7 @@
 // The checks every reader makes of the values it takes.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -19,20 +20,24 @@ inline bool UsableFactor(double perCount) {
   return std::isfinite(perCount) && perCount >= 1e-12 && perCount <= 1e6;
 }
 
-// A value read from a file, turned back into counts with `perCount`: empty when it is not
-// near a whole count or lies outside the range a sample can carry; `why` says which.
+// A value read from a file, turned back into counts with `perCount`. One rule for every format
+// and magnitude: the value must be a whole count (within float32's precision, which .sr and WAV
+// keep values in); a value beyond the samples' range is held at its end, where the measurements
+// read the channel as clipped. Empty, with `why`, for a value that is no number or no whole
+// count.
 inline std::optional<std::int32_t> CountOf(double value, double perCount, std::string& why) {
   const double counts = value / perCount;
-  const double whole = std::round(counts);
-  if (!std::isfinite(counts) || whole < card::kLowestSample || whole > card::kHighestSample) {
-    why = "value " + std::to_string(value) + " outside the samples' range";
+  if (!std::isfinite(counts)) {
+    why = "value " + std::to_string(value) + " is no number of counts";
     return std::nullopt;
   }
-  if (std::fabs(counts - whole) > 1e-3 * std::max(1.0, std::fabs(whole))) {
+  const double whole = std::round(counts);
+  if (std::fabs(counts - whole) > 1e-3 + 1e-6 * std::fabs(whole)) {
     why = "value " + std::to_string(value) + " is no whole converter count";
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(whole);
+  return static_cast<std::int32_t>(std::clamp(whole, static_cast<double>(card::kLowestSample),
+                                              static_cast<double>(card::kHighestSample)));
 }
 
 }  // namespace formats

@@ -1,5 +1,6 @@
 #include "results/saved_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -91,15 +92,12 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
     if (record.samples.size() == acquisition::kBufferLength) {
       return {std::nullopt, {number, "more than 32768 samples"}};
     }
-    for (const long long value : {*channel1, *channel2}) {
-      if (value < card::kLowestSample || value > card::kHighestSample) {
-        return {std::nullopt,
-                {number,
-                 "value " + std::to_string(value) + " outside the samples' range -2047..63488"}};
-      }
-    }
-    record.samples.push_back(
-        {static_cast<std::int32_t>(*channel1), static_cast<std::int32_t>(*channel2)});
+    // A value beyond the samples' range is held at its end (read as clipped), as in every format.
+    const auto held = [](long long value) {
+      return static_cast<std::int32_t>(
+          std::clamp<long long>(value, card::kLowestSample, card::kHighestSample));
+    };
+    record.samples.push_back({held(*channel1), held(*channel2)});
   }
   if (in.bad()) return {std::nullopt, {0, std::strerror(errno ? errno : EIO)}};
   // Named at the file's last line (0 for an empty file): where the reading ended.

@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CsvNoInp2", "n.csv", "time,INP1\n0,1\n", "line 1", "no column INP2 in the header"},
         BadCase{"CsvShortLine", "s.csv", "INP1,INP2\n1,2\n3\n", "line 3",
                 "a channel is missing on this line"},
-        BadCase{"CsvOutOfRange", "o.csv", "INP1,INP2\n1,2\n70000,2\n", "line 3",
-                "value 70000.000000 outside the samples' range"},
+        BadCase{"CsvFraction", "o.csv", "INP1,INP2\n1,2\n100.4,2\n", "line 3",
+                "value 100.400000 is no whole converter count"},
         BadCase{"CsvNotANumber", "x.csv", "INP1,INP2\n1,x\n", "line 2", "not a number: 'x'"},
         BadCase{"CsvVoltsUnusableFactor", "v.csv", "INP1 [V] (0 V/count),INP2 [V]\n0.5,1\n",
                 "line 1", "INP1's factor 0 is no usable unit per count"},
@@ -476,6 +476,32 @@ TEST(CsvTest, OlderOwnVoltsFilesReadWithTheCalibrationGiven) {
   ASSERT_TRUE(read.record) << read.problem.what;
   EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{200, -100}));
   EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8}));
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for values beyond the samples' range, in every format and at every magnitude: held at
+// the range's end, where the measurements read the channel as clipped; a fraction of a count is
+// refused alike at 100.4 and at 1500.4.
+TEST(OutOfRangeTest, ValuesBeyondTheRangeAreHeldAtItsEnds) {
+  TempDir dir;
+  const std::pair<const char*, std::string> files[] = {
+      {"o.csv", "INP1,INP2\n70000,2\n-5000,3\n"},
+      {"o.txt", "NR INP1 INP2\n0 70000 2\n1 -5000 3\n"},
+  };
+  for (const auto& [name, text] : files) {
+    const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{63488, -2047})) << name;
+  }
+  for (const char* value : {"100.4", "1500.4"}) {
+    const formats::ReadRecordFile read =
+        formats::ReadRecord(dir.Write("f.csv", std::string("INP1,INP2\n") + value + ",2\n"));
+    ASSERT_FALSE(read.record) << value;
+    EXPECT_NE(read.problem.what.find("is no whole converter count"), std::string::npos);
+  }
 }
 
 }  // namespace
