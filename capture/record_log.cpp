@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "card/runtime_error.h"
 #include "measurements/report.h"
@@ -58,6 +59,17 @@ std::string MeasurementsHeader(const formats::ChannelUnits& units) {
   return measurements::CsvLine(columns);
 }
 
+// The last header row of an existing measurements log (the line starting "record,time,").
+std::string LastHeaderIn(const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("record,time,", 0) == 0) last = line;
+  }
+  return last;
+}
+
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
                              const formats::ChannelUnits& units) {
   std::vector<std::string> fields{std::to_string(number), IsoTime(record.settings.capturedAt)};
@@ -83,8 +95,11 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
                                std::strerror(errno));
     }
     if (fresh) {
-      std::fprintf(measurements_.get(), "%s\n", MeasurementsHeader(settings_.units).c_str());
+      lastHeader_ = MeasurementsHeader(settings_.units);
+      std::fprintf(measurements_.get(), "%s\n", lastHeader_.c_str());
       std::fflush(measurements_.get());
+    } else {
+      lastHeader_ = LastHeaderIn(*settings_.measurements);
     }
   }
   // Numbered on after the records a run before left in the folder.
@@ -164,10 +179,15 @@ void RecordLog::Run() {
 }
 
 void RecordLog::Write(std::size_t number, const KeptRecord& record) {
-  formats::SaveRecordFile(QString::fromStdString(FileOf(number).string()), record.data,
-                          settings_.units, settings_.format);
+  const formats::ChannelUnits& units = record.units ? *record.units : settings_.units;
+  formats::SaveRecordFile(QString::fromStdString(FileOf(number).string()), record.data, units,
+                          settings_.format);
   if (measurements_) {
-    const std::string line = MeasurementsLine(number, record, settings_.units) + "\n";
+    std::string line = MeasurementsLine(number, record, units) + "\n";
+    if (const std::string header = MeasurementsHeader(units); header != lastHeader_) {
+      line = header + "\n" + line;  // the units changed: the rows after say so
+      lastHeader_ = header;
+    }
     if (std::fputs(line.c_str(), measurements_.get()) == EOF ||
         std::fflush(measurements_.get()) != 0) {
       throw card::RuntimeError(settings_.measurements->filename().string() + ": " +

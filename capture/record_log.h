@@ -22,14 +22,16 @@ struct LogSettings {
   std::filesystem::path folder;
   formats::Format format = formats::Format::Sigrok;
   std::optional<std::filesystem::path> measurements;  // the CSV log, when asked for
-  formats::ChannelUnits units{};                      // counts unless calibrated
-  std::size_t queueLength = 16;                       // records waiting at most
+  formats::ChannelUnits units{};  // counts unless calibrated; for records that carry none
+  std::size_t queueLength = 16;   // records waiting at most
 };
 
-// A record to keep: its samples and how it was taken.
+// A record to keep: its samples, how it was taken and, when the units can change between
+// records (the window's calibration and input range), the units in force when it was taken.
 struct KeptRecord {
   formats::RecordData data;
   acquisition::RecordSettings settings;
+  std::optional<formats::ChannelUnits> units;
 };
 
 // The record in `buffers` as `settings` say it was taken: its first settings.samples samples.
@@ -39,7 +41,9 @@ KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
 class RecordLog {
  public:
   // Checks that the folder can be written and opens the measurements log (its header row when
-  // new); throws card::RuntimeError with the reason when either fails.
+  // new); throws card::RuntimeError with the reason when either fails. The log never has rows
+  // under a header of other units: a record in other units than the rows before it (or than
+  // the last header of a log appended to) is preceded by a header row of its own.
   explicit RecordLog(LogSettings settings);
   // Writes what is queued, then ends the thread.
   ~RecordLog();
@@ -76,6 +80,7 @@ class RecordLog {
   std::optional<std::string> failure_;
   std::atomic<std::size_t> taken_{0}, written_{0}, dropped_{0};
   std::size_t firstNumber_ = 1;
+  std::string lastHeader_;  // the measurements log's header the rows now stand under
   std::thread thread_;
 };
 

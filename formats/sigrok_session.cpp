@@ -263,7 +263,12 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
   const auto device = Section(*metadata, "device 1");
   RecordData record;
   if (const auto rate = device.find("samplerate"); rate != device.end()) {
-    record.sampleRateHz = ParseSigrokRate(rate->second).value_or(0);
+    const auto hz = ParseSigrokRate(rate->second);
+    if (!hz) {
+      why.what = "the session's sample rate '" + rate->second.substr(0, 40) + "' cannot be read";
+      return std::nullopt;
+    }
+    record.sampleRateHz = *hz;
   }
   // Analog channels are numbered after the logic ones; find ours by name.
   std::map<std::string, int> analog;

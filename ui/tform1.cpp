@@ -302,7 +302,9 @@ void Tform1::CalibrationClick() {
 void Tform1::RecordTaken() {
   ScheduleMeasurements();
   if (recordLog_ && state_.record) {
-    recordLog_->Keep(capture::KeptRecordOf(state_, *state_.record));
+    capture::KeptRecord kept = capture::KeptRecordOf(state_, *state_.record);
+    kept.units = UnitsOf(state_, calibration_);  // as the record was taken, range and all
+    recordLog_->Keep(std::move(kept));
     if (recordLog_->Failure()) ShowLogging();
   }
 }

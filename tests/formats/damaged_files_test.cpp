@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "INP1's factor 1.0000000000000001e+300 in oscyloskop-units is no usable unit per "
                "count"},
+        Damage{"SigrokRateUnreadable", "rate.sr",
+               [](const TempDir& dir) {
+                 return EditedSession({{"metadata",
+                                        "[global]\nsigrok version=0.5.2\n\n[device 1]\n"
+                                        "samplerate=fast\ntotal analog=2\n"
+                                        "analog1=INP1\nanalog2=INP2\n"}},
+                                      dir);
+               },
+               "the session's sample rate 'fast' cannot be read"},
         Damage{"SigrokEmpty", "empty.sr", [](const TempDir&) { return std::string(); },
                "the file is empty"}),
     [](const auto& info) { return std::string(info.param.name); });

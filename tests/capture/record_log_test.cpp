@@ -1,0 +1,106 @@
+// The record log keeps each record in the units it was taken with, and its measurements log
+// never has rows under a header of other units.
+#include "capture/record_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "card/control_word.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using measurements::ValueUnit;
+using testing_support::TempDir;
+
+capture::KeptRecord Taken(std::optional<formats::ChannelUnits> units) {
+  capture::KeptRecord record;
+  record.settings = acquisition::RecordSettingsOf(card::StartKonfig(127, 7, 1), 1023, {});
+  record.data.sampleRateHz = record.settings.sampleRateHz;
+  for (std::size_t i = 0; i < 1024; ++i) {
+    record.data.inp1.push_back(static_cast<std::int32_t>(
+        std::lround(1000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 128))));
+    record.data.inp2.push_back(i % 128 < 64 ? 500 : -500);
+  }
+  record.units = units;
+  return record;
+}
+
+const formats::ChannelUnits kRangeOn{ValueUnit{0.005, "V", true}, ValueUnit{0.005, "V", true}};
+const formats::ChannelUnits kRangeOff{ValueUnit{0.0025, "V", true}, ValueUnit{0.0025, "V", true}};
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(testing_support::ReadAll(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A column of the measurements log by its name, on the row after the header `header`.
+double Column(const std::string& header, const std::string& row, const std::string& name) {
+  const auto split = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+  };
+  const auto names = split(header), values = split(row);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (names[k] == name) return std::stod(values.at(k));
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+TEST(RecordLogTest, EachRecordIsKeptInTheUnitsItWasTakenWith) {
+  TempDir dir;
+  {
+    capture::RecordLog log({dir.path(), formats::Format::CsvComma, dir / "pomiary.csv", kRangeOn});
+    log.Keep(Taken(kRangeOn));
+    log.Keep(Taken(kRangeOff));                // "zakres nap. wej." unticked between the two
+    log.Keep(Taken(formats::ChannelUnits{}));  // the calibration cleared: counts
+    log.Drain();
+    ASSERT_FALSE(log.Failure()) << *log.Failure();
+  }
+  // Each file reads back to the same counts, in its own units.
+  for (const char* name : {"rekord-000001.csv", "rekord-000002.csv", "rekord-000003.csv"}) {
+    const formats::ReadRecordFile read = formats::ReadRecord(dir / name);
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+    EXPECT_EQ(read.record->inp1, Taken({}).data.inp1) << name;
+  }
+  EXPECT_NE(testing_support::ReadAll(dir / "rekord-000002.csv").find("(0.0025 V/count)"),
+            std::string::npos);
+  // INP2's +-500 counts: 2.5 V with the range on, 1.25 V off, 500 counts with no calibration;
+  // the counts row stands under a header of its own.
+  const auto lines = Lines(dir / "pomiary.csv");
+  ASSERT_EQ(lines.size(), 5u) << testing_support::ReadAll(dir / "pomiary.csv");
+  EXPECT_DOUBLE_EQ(Column(lines[0], lines[1], "INP2 maximum [V]"), 2.5);
+  EXPECT_DOUBLE_EQ(Column(lines[0], lines[2], "INP2 maximum [V]"), 1.25);
+  EXPECT_EQ(lines[3].rfind("record,time,", 0), 0u);
+  EXPECT_DOUBLE_EQ(Column(lines[3], lines[4], "INP2 maximum [counts]"), 500);
+}
+
+TEST(RecordLogTest, AppendingInOtherUnitsStartsWithAHeader) {
+  TempDir dir;
+  {
+    capture::RecordLog log({dir.path(), formats::Format::Wav, dir / "pomiary.csv", {}});
+    log.Keep(Taken(std::nullopt));  // counts, the log's own units
+    log.Drain();
+  }
+  {
+    capture::RecordLog log({dir.path(), formats::Format::Wav, dir / "pomiary.csv", kRangeOn});
+    log.Keep(Taken(std::nullopt));  // volts now
+    log.Keep(Taken(std::nullopt));
+    log.Drain();
+  }
+  const auto lines = Lines(dir / "pomiary.csv");
+  ASSERT_EQ(lines.size(), 5u) << testing_support::ReadAll(dir / "pomiary.csv");
+  EXPECT_NE(lines[0].find("INP1 minimum [counts]"), std::string::npos);
+  EXPECT_NE(lines[2].find("INP1 minimum [V]"), std::string::npos);
+  EXPECT_EQ(lines[3].rfind("2,", 0), 0u);
+  EXPECT_EQ(lines[4].rfind("3,", 0), 0u);
+}
+
+}  // namespace
