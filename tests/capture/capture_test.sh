@@ -9,6 +9,9 @@ bin_dir=$(cd "$1" && pwd)
 capture=$bin_dir/oscyloskop-capture
 work=$(mktemp -d)
 mounted=""
+# The operator's calibration is looked for here: none unless a case writes one.
+XDG_CONFIG_HOME=$work/config
+export XDG_CONFIG_HOME
 cleanup() {
   [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
   rm -rf "$work"
@@ -136,6 +139,24 @@ if [ "$status" -eq 1 ] && grep -qF -e "cannot write records in $work/missing: No
   pass "a missing output folder: status 1 and why"
 else
   fail "missing output folder (status $status)"; cat "$work/bad.out"
+fi
+
+# 8. The operator's calibration: volts as the window keeps them (INP1 with a x10 probe, the
+# range on), the factors in the CSV's header, and the file reads back; --counts keeps counts.
+mkdir -p "$XDG_CONFIG_HOME/oscyloskop" "$work/volts" "$work/counts"
+printf '[zakres_wlaczony]\nwolty_na_kod=0.005\n[sonda]\nINP1=10\n' \
+  >"$XDG_CONFIG_HOME/oscyloskop/kalibracja.ini"
+"$capture" --simulate --count 1 --format csv --output "$work/volts" >/dev/null 2>&1
+"$capture" --simulate --count 1 --format csv --counts --output "$work/counts" >/dev/null 2>&1
+rm -r "$XDG_CONFIG_HOME/oscyloskop"
+if head -n1 "$work/volts/rekord-000001.csv" |
+  grep -qF 'time [s],INP1 [V] (0.05 V/count),INP2 [V] (0.005 V/count)' &&
+  head -n1 "$work/counts/rekord-000001.csv" | grep -qF 'time [s],INP1 [counts],INP2 [counts]' &&
+  "$bin_dir/oscyloskop-record" measure "$work/volts/rekord-000001.csv" >"$work/volts.txt" 2>&1 &&
+  grep -q 'samples' "$work/volts.txt"; then
+  pass "the operator's calibration gives volts with their factors; --counts keeps counts"
+else
+  fail "calibration and --counts"; head -n2 "$work/volts/rekord-000001.csv" "$work/counts/rekord-000001.csv"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

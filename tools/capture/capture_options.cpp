@@ -11,7 +11,7 @@ namespace capture_tool {
 
 const char kCaptureUsage[] =
     "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
-    "                          [--format sr|csv|wav|txt] [--measurements FILE]\n"
+    "                          [--format sr|csv|wav|txt] [--measurements FILE] [--counts]\n"
     "                          [--simulate[=BASE]] [--replay FILE]\n"
     "\n"
     "Takes record after record from the oscilloscope card, as the window's loop does, and keeps\n"
@@ -36,6 +36,9 @@ const char kCaptureUsage[] =
     "  --output DIR        the folder for the records (the current one)\n"
     "  --format FORMAT     sr (sigrok session, the default), csv, wav or txt (results file)\n"
     "  --measurements FILE a CSV line of every record's measurements, after a header row\n"
+    "  --counts            values in converter counts; without it, in volts where the\n"
+    "                      window's calibration (Kalibracja...) gives volts per count, as the\n"
+    "                      window keeps them\n"
     "The card:\n"
     "  --simulate[=BASE]   the simulated card at $0300 (or BASE)\n"
     "  --replay FILE       a saved record played through the simulated card\n"
@@ -93,6 +96,9 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
       if (!flag(showTrigger)) return {std::nullopt, "--pokaz-trigger takes no value"};
     } else if (option == "--io-jako-wy") {
       if (!flag(ioOut)) return {std::nullopt, "--io-jako-wy takes no value"};
+    } else if (option == "--counts") {
+      if (inlineValue) return {std::nullopt, "--counts takes no value"};
+      o.counts = true;
     } else if (option == "--simulate") {
       if (!inlineValue) {
         o.simulatedBase = card::SimulatedCard::kDefaultBase;

@@ -22,6 +22,7 @@ struct CaptureOptions {
   std::optional<std::filesystem::path> measurements;
   std::optional<card::Port> simulatedBase;
   std::optional<std::string> replayFile;
+  bool counts = false;  // converter counts, whatever the operator's calibration
   bool help = false;
   bool version = false;
 };

@@ -12,6 +12,7 @@
 #include "acquisition/record_taker.h"
 #include "capture/record_log.h"
 #include "card/child_process.h"
+#include "card/control_word.h"
 #include "card/hardware/card_ids.h"
 #include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
@@ -20,6 +21,7 @@
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "card/startup.h"
+#include "measurements/units.h"
 #include "settings/calibration_file.h"
 #include "tools/capture/capture_options.h"
 
@@ -145,8 +147,15 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<capture::RecordLog> log;
   try {
+    // The units the window keeps its records in: the operator's calibration for the input
+    // range the settings give, unless counts are asked for.
+    const formats::ChannelUnits units =
+        options.counts
+            ? formats::ChannelUnits{}
+            : measurements::UnitsFor(settings::LoadCalibration(settings::DefaultCalibrationFile()),
+                                     (options.konfig & card::kInputRange) != 0);
     log = std::make_unique<capture::RecordLog>(
-        capture::LogSettings{options.output, options.format, options.measurements});
+        capture::LogSettings{options.output, options.format, options.measurements, units});
   } catch (const card::RuntimeError& error) {
     return Fail(error.what());
   }
