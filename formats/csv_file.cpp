@@ -1,5 +1,6 @@
 #include "formats/csv_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -135,15 +136,17 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
     if (units[c].volts) name += " (" + Number(units[c].perCount, '.') + " V/count)";
     return name;
   };
-  std::string text =
-      std::string("time [s]") + separator + heading(0) + separator + heading(1) + end;
+  // A record whose rate is unknown has no times to give: no time column.
+  const bool timed = record.sampleRateHz > 0;
+  std::string text = (timed ? std::string("time [s]") + separator : std::string()) + heading(0) +
+                     separator + heading(1) + end;
   text.reserve(record.inp1.size() * 32);
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
-    text += Number(static_cast<double>(i) * step, decimal);
+    if (timed) text += Number(static_cast<double>(i) * step, decimal);
     for (std::size_t c = 0; c < 2; ++c) {
       const std::int32_t count = c == 0 ? record.inp1[i] : record.inp2[i];
-      text += separator;
+      if (timed || c == 1) text += separator;
       text += units[c].volts ? Number(count * units[c].perCount, decimal) : std::to_string(count);
     }
     text += end;
@@ -273,10 +276,6 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
         why = {where, "not a time: " + Quoted(field.text)};
         return std::nullopt;
       }
-      if (!times.empty() && *time <= times.back()) {
-        why = {where, "the time does not increase"};
-        return std::nullopt;
-      }
       times.push_back(*time);
       timeResolutions.push_back(Resolution(field.text));
       timeLines.push_back(number);
@@ -301,7 +300,17 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
   }
   // The rate from the time column: samples after the first over the time they span, the times
   // evenly spaced within the digits they are written with.
-  if (times.size() >= 2) {
+  // All times alike (this program's files of a record whose rate was unknown): the rate stays
+  // unknown.
+  const bool timesAlike =
+      std::all_of(times.begin(), times.end(), [&](double t) { return t == times.front(); });
+  for (std::size_t i = 1; i < times.size() && !timesAlike; ++i) {
+    if (times[i] <= times[i - 1]) {
+      why = {"line " + std::to_string(timeLines[i]), "the time does not increase"};
+      return std::nullopt;
+    }
+  }
+  if (times.size() >= 2 && !timesAlike) {
     const double step = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
     for (std::size_t i = 1; i + 1 < times.size(); ++i) {
       const double expected = times.front() + step * static_cast<double>(i);
@@ -312,7 +321,9 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
       }
     }
     const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
-    record.sampleRateHz = std::round(rate * 1e6) / 1e6;
+    // The times carry 10 significant digits: the rate is good to 9 (44100 Hz, not 44099.9999).
+    const double scale = std::pow(10.0, 8 - std::floor(std::log10(rate)));
+    record.sampleRateHz = std::round(rate * scale) / scale;
   }
   return record;
 }

@@ -156,7 +156,9 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
       record.inp1.push_back(pair.channel1);
       record.inp2.push_back(pair.channel2);
     }
-    record.sampleRateHz = card::RateHzOfText(saved.record->rateText).value_or(0);
+    // The rate table's text, or any other rate as the writer gives it ("44.1 kHz").
+    record.sampleRateHz = card::RateHzOfText(saved.record->rateText)
+                              .value_or(ParseSigrokRate(saved.record->rateText).value_or(0));
     read.record = std::move(record);
   }
   return read;

@@ -108,6 +108,7 @@ std::string SigrokRateText(double hz) {
   for (const auto& u : kUnits) {
     if (hz >= u.scale || u.scale == 1) {
       std::ostringstream text;
+      text.precision(12);  // every digit a rate has: 1234567 Hz is "1.234567 MHz"
       text << hz / u.scale << " " << u.unit;
       return text.str();
     }
@@ -130,7 +131,9 @@ std::optional<double> ParseSigrokRate(const std::string& text) {
 
 QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& units) {
   std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\n";
-  metadata += "samplerate=" + SigrokRateText(record.sampleRateHz) + "\n";
+  // No samplerate line: sigrok's way of saying the rate is unknown.
+  if (record.sampleRateHz > 0)
+    metadata += "samplerate=" + SigrokRateText(record.sampleRateHz) + "\n";
   metadata += "total analog=2\nanalog1=INP1\nanalog2=INP2\n";
   std::string unitsText;
   std::array<std::string, 2> channels;
@@ -264,11 +267,12 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
   RecordData record;
   if (const auto rate = device.find("samplerate"); rate != device.end()) {
     const auto hz = ParseSigrokRate(rate->second);
-    if (!hz) {
+    const bool unknown = Trim(rate->second) == "0 Hz" || Trim(rate->second) == "0";
+    if (!hz && !unknown) {
       why.what = "the session's sample rate '" + rate->second.substr(0, 40) + "' cannot be read";
       return std::nullopt;
     }
-    record.sampleRateHz = *hz;
+    record.sampleRateHz = hz.value_or(0);
   }
   // Analog channels are numbered after the logic ones; find ours by name.
   std::map<std::string, int> analog;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "card/runtime_error.h"
@@ -81,9 +82,17 @@ std::optional<DataSizes> DataChunk(const std::filesystem::path& file) {
 }  // namespace
 
 QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
+  // WAV's rate is a whole number of hertz in 32 bits, and it has no way to say "unknown".
+  if (!(record.sampleRateHz > 0)) {
+    throw card::RuntimeError("WAV cannot keep a record whose sample rate is unknown");
+  }
+  if (record.sampleRateHz > std::numeric_limits<std::int32_t>::max()) {
+    throw card::RuntimeError("WAV cannot keep a sample rate of " +
+                             std::to_string(std::llround(record.sampleRateHz)) +
+                             " Hz (2147483647 Hz at most)");
+  }
   SF_INFO info{};
-  info.samplerate =
-      static_cast<int>(std::lround(record.sampleRateHz > 0 ? record.sampleRateHz : 1));
+  info.samplerate = static_cast<int>(std::lround(record.sampleRateHz));
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};

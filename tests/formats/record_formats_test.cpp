@@ -11,6 +11,7 @@
 
 #include "acquisition/readout.h"
 #include "card/control_word.h"
+#include "card/runtime_error.h"
 #include "card/simulated/clock.h"
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
@@ -502,6 +503,58 @@ TEST(OutOfRangeTest, ValuesBeyondTheRangeAreHeldAtItsEnds) {
     ASSERT_FALSE(read.record) << value;
     EXPECT_NE(read.problem.what.find("is no whole converter count"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Any rate a record carries survives writing and reading in every format; an unknown rate stays
+// unknown where a format can say so, and WAV, which cannot, refuses it, as it refuses a rate its
+// 32-bit field cannot hold.
+TEST(RateRoundTripTest, EveryFormatKeepsTheRate) {
+  TempDir dir;
+  const std::pair<Format, const char*> formatsWithNames[] = {{Format::Sigrok, "r.sr"},
+                                                             {Format::CsvComma, "r.csv"},
+                                                             {Format::CsvSemicolon, "r.csv"},
+                                                             {Format::Wav, "r.wav"},
+                                                             {Format::ResultsText, "r.txt"}};
+  for (const double rate : {1e3, 12.5e6, 44100.0, 1234567.0, 0.0}) {
+    for (const auto& [format, name] : formatsWithNames) {
+      const RecordData record = Record(300, rate);
+      if (format == Format::Wav && rate == 0) {
+        EXPECT_THROW(formats::SaveRecordFile(QString::fromStdString((dir / name).string()), record,
+                                             {}, format),
+                     card::RuntimeError);
+        continue;
+      }
+      const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
+      const formats::ReadRecordFile read = formats::ReadRecord(file);
+      ASSERT_TRUE(read.record) << name << " at " << rate << ": " << read.problem.where << ": "
+                               << read.problem.what;
+      EXPECT_EQ(read.record->sampleRateHz, rate) << name;
+      EXPECT_EQ(read.record->inp1, record.inp1) << name << " at " << rate;
+    }
+  }
+  const auto tooFast = QString::fromStdString((dir / "fast.wav").string());
+  try {
+    formats::SaveRecordFile(tooFast, Record(10, 5e9), {}, Format::Wav);
+    ADD_FAILURE() << "a 5 GHz WAV was written";
+  } catch (const card::RuntimeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "WAV cannot keep a sample rate of 5000000000 Hz (2147483647 Hz at most)");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "fast.wav"));
+}
+
+// A CSV this program wrote for a record of unknown rate, all its times 0, still reads: the rate
+// stays unknown.
+TEST(CsvTest, AllTimesAlikeLeaveTheRateUnknown) {
+  TempDir dir;
+  const formats::ReadRecordFile read = formats::ReadRecord(
+      dir.Write("u.csv", "time [s],INP1 [counts],INP2 [counts]\n0,1,2\n0,3,4\n"));
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->sampleRateHz, 0);
 }
 
 }  // namespace
