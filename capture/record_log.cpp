@@ -31,6 +31,9 @@ KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
   record.data.inp1.assign(buffers.Inp1.begin(), buffers.Inp1.begin() + n);
   record.data.inp2.assign(buffers.Inp2.begin(), buffers.Inp2.begin() + n);
   record.data.sampleRateHz = settings.sampleRateHz;
+  if (settings.capturedAt != std::chrono::system_clock::time_point{}) {
+    record.data.takenAt = settings.capturedAt;
+  }
   record.settings = settings;
   return record;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "formats/record_time.h"
 #include "formats/sample_checks.h"
 #include "results/bounded_line.h"
 
@@ -138,8 +139,11 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   };
   // A record whose rate is unknown has no times to give: no time column.
   const bool timed = record.sampleRateHz > 0;
-  std::string text = (timed ? std::string("time [s]") + separator : std::string()) + heading(0) +
-                     separator + heading(1) + end;
+  // The time column names when the record was taken: "time [s] from 2026-12-16T12:50:10.123+01:00".
+  const std::string timeHeading =
+      std::string("time [s]") + (record.takenAt ? " from " + IsoTimeOf(*record.takenAt) : "");
+  std::string text =
+      (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1) + end;
   text.reserve(record.inp1.size() * 32);
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
@@ -166,6 +170,7 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
   int timeColumn = -1, inp1Column = -1, inp2Column = -1;
   ChannelUnits units{};
   std::array<std::vector<double>, 2> unscaled;
+  std::optional<TakenAt> takenAt;
   std::vector<double> times;
   std::vector<double> timeResolutions;
   std::vector<int> timeLines;
@@ -197,7 +202,12 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
           const std::string& name = (*header)[k].text;
           if (name.rfind("INP1", 0) == 0) inp1Column = static_cast<int>(k);
           if (name.rfind("INP2", 0) == 0) inp2Column = static_cast<int>(k);
-          if (name.rfind("time", 0) == 0) timeColumn = static_cast<int>(k);
+          if (name.rfind("time", 0) == 0) {
+            timeColumn = static_cast<int>(k);
+            if (const auto from = name.find(" from "); from != std::string::npos) {
+              takenAt = TakenAtOf(name.substr(from + 6));
+            }
+          }
         }
         if (inp1Column < 0 || inp2Column < 0) {
           why = {where,
@@ -285,6 +295,7 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
     why = {"line " + std::to_string(number), "no sample line"};
     return std::nullopt;
   }
+  record.takenAt = takenAt;
   // Volts that name no factor (another tool's file): one factor per channel puts its largest
   // magnitude at the converter's full scale, 2047 counts; each value is then rounded to its
   // nearest count, half a count at most from the value.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace formats {
 struct RecordData {
   std::vector<std::int32_t> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
   double sampleRateHz = 0;               // 0 when a file does not say
+  // When the record was taken, when known: every format keeps it.
+  std::optional<std::chrono::system_clock::time_point> takenAt;
 };
 
 // How each channel's values are written: counts, or volts with a factor per count.

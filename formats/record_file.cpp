@@ -33,7 +33,13 @@ class MemoryOutput final : public results::OutputFile {
   QByteArray bytes;
 };
 
-QByteArray ResultsTextBytes(const RecordData& record, const QDateTime& now, const QLocale& locale) {
+QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLocale& locale) {
+  // "Czas pomiaru" is when the record was taken, when that is known.
+  if (record.takenAt) {
+    now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(record.takenAt->time_since_epoch())
+            .count());
+  }
   auto buffers = std::make_unique<acquisition::SampleBuffers>();
   const std::size_t n = std::min(record.inp1.size(), buffers->Inp1.size());
   std::copy_n(record.inp1.begin(), n, buffers->Inp1.begin());

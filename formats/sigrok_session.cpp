@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 
 #include "card/runtime_error.h"
+#include "formats/record_time.h"
 #include "formats/sample_checks.h"
 
 namespace formats {
@@ -149,6 +151,7 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
     unitsText += std::string(c == 0 ? "INP1" : "INP2") + " " + units[c].unit + " " +
                  Number(units[c].perCount) + "\n";
   }
+  if (record.takenAt) unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
 
   // Every libzip call checked: a failure throws with libzip's message, and nothing is returned
   // that could be saved as a session.
@@ -299,7 +302,17 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
     std::istringstream lines(*stored.bytes);
     std::string name, unit;
     double perCount = 0;
-    while (lines >> name >> unit >> perCount) {
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("taken ", 0) == 0) record.takenAt = TakenAtOf(line.substr(6));
+    }
+    lines.clear();
+    lines.seekg(0);
+    while (lines >> name) {
+      if (name == "taken") {
+        lines.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        continue;
+      }
+      if (!(lines >> unit >> perCount)) break;
       const std::size_t c = name == "INP2" ? 1 : 0;
       if (!UsableFactor(perCount)) {
         why.what = name + "'s factor " + Number(perCount) + " in " + kUnitsMember +

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "card/runtime_error.h"
+#include "formats/record_time.h"
 #include "formats/sample_checks.h"
 
 namespace formats {
@@ -111,6 +112,10 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
     throw card::RuntimeError("WAV: " + reason);
   };
   if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0) fail("the comment");
+  // The INFO chunk's creation date: when the record was taken.
+  if (record.takenAt && sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
+    fail("the date");
+  }
   std::vector<float> frames(record.inp1.size() * 2);
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
     frames[2 * i] = static_cast<float>(record.inp1[i] * units[0].perCount);
@@ -171,6 +176,8 @@ std::optional<RecordData> ReadWav(const std::filesystem::path& file,
     close();
     return std::nullopt;
   }
+  std::optional<TakenAt> takenAt;
+  if (const char* date = sf_get_string(sound, SF_STR_DATE)) takenAt = TakenAtOf(date);
   std::vector<double> frames(static_cast<std::size_t>(info.frames) * 2);
   // PCM read as doubles arrives scaled to +-1: back to its 16-bit steps first.
   sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, subtype == SF_FORMAT_PCM_16 ? SF_TRUE : SF_FALSE);
@@ -190,6 +197,7 @@ std::optional<RecordData> ReadWav(const std::filesystem::path& file,
   }
   RecordData record;
   record.sampleRateHz = info.samplerate;
+  record.takenAt = takenAt;
   for (sf_count_t i = 0; i < read; ++i) {
     for (std::size_t c = 0; c < 2; ++c) {
       double value = frames[static_cast<std::size_t>(2 * i) + c];

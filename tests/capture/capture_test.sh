@@ -45,7 +45,10 @@ for run in a b; do
   "$capture" --replay "$work/played.txt" --rate 50MHz --count 3 --format csv --output "$work/$run" \
     >/dev/null 2>&1
 done
-if [ -s "$work/a/rekord-000003.csv" ] && diff -r "$work/a" "$work/b" >/dev/null; then
+# The sample lines: each header names when its record was taken.
+samples_of() { for file in "$1"/rekord-*.csv; do sed 1d "$file"; done; }
+if [ -s "$work/a/rekord-000003.csv" ] && [ "$(ls "$work/a")" = "$(ls "$work/b")" ] &&
+  [ "$(samples_of "$work/a" | md5sum)" = "$(samples_of "$work/b" | md5sum)" ]; then
   pass "a replay captured twice gives identical files"
 else
   fail "replay captured twice"
@@ -150,8 +153,8 @@ printf '[zakres_wlaczony]\nwolty_na_kod=0.005\n[sonda]\nINP1=10\n' \
 "$capture" --simulate --count 1 --format csv --counts --output "$work/counts" >/dev/null 2>&1
 rm -r "$XDG_CONFIG_HOME/oscyloskop"
 if head -n1 "$work/volts/rekord-000001.csv" |
-  grep -qF 'time [s],INP1 [V] (0.05 V/count),INP2 [V] (0.005 V/count)' &&
-  head -n1 "$work/counts/rekord-000001.csv" | grep -qF 'time [s],INP1 [counts],INP2 [counts]' &&
+  grep -q '^time \[s\] from [0-9-]*T[0-9:.]*[+Z0-9:-]*,INP1 \[V\] (0.05 V/count),INP2 \[V\] (0.005 V/count)' &&
+  head -n1 "$work/counts/rekord-000001.csv" | grep -q ',INP1 \[counts\],INP2 \[counts\]$' &&
   "$bin_dir/oscyloskop-record" measure "$work/volts/rekord-000001.csv" >"$work/volts.txt" 2>&1 &&
   grep -q 'samples' "$work/volts.txt"; then
   pass "the operator's calibration gives volts with their factors; --counts keeps counts"

@@ -558,3 +558,34 @@ TEST(CsvTest, AllTimesAlikeLeaveTheRateUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+// When a record was taken survives .sr, CSV and WAV, and the results file writes it as its
+// "Czas pomiaru" instead of the time of writing.
+TEST(TakenAtTest, EveryFormatKeepsWhenTheRecordWasTaken) {
+  TempDir dir;
+  RecordData record = Record(100, 1e3);
+  const auto taken =
+      std::chrono::system_clock::time_point(std::chrono::milliseconds(1781612410123));
+  record.takenAt = taken;
+  for (const auto& [format, name] :
+       {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
+        std::pair{Format::CsvSemicolon, "t.csv"}, std::pair{Format::Wav, "t.wav"}}) {
+    const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
+    const formats::ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+    EXPECT_EQ(read.record->takenAt, taken) << name;
+  }
+  const QLocale locale(QLocale::C);
+  const QDateTime writing(QDate(2030, 1, 2), QTime(3, 4, 5));
+  const std::string text =
+      formats::RecordBytes(record, {}, Format::ResultsText, writing, locale).toStdString();
+  const QDateTime takenLocal = QDateTime::fromMSecsSinceEpoch(1781612410123);
+  EXPECT_NE(text.find(locale.toString(takenLocal.time(), QStringLiteral("HH:mm:ss")).toStdString()),
+            std::string::npos)
+      << text.substr(0, 200);
+  EXPECT_EQ(text.find("03:04:05"), std::string::npos) << text.substr(0, 200);
+}
+
+}  // namespace

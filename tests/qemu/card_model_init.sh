@@ -76,7 +76,8 @@ tool() {
       </dev/null >/work/tool 2>&1
     echo "$name.$setting.rc=$?"
     echo "$name.$setting.files=$(ls /work/cap | wc -l)"
-    echo "$name.$setting.sum=$(cat /work/cap/rekord-*.csv | md5sum | cut -d' ' -f1)"
+    # The sample lines: a header names when its record was taken.
+    echo "$name.$setting.sum=$(for f in /work/cap/rekord-*.csv; do sed 1d "$f"; done | md5sum | cut -d' ' -f1)"
     sed "s/^/$name.$setting.line=/" /work/tool
   done </tool.settings
 }

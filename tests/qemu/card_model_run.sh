@@ -50,7 +50,8 @@ kept() {
   # shellcheck disable=SC2086 # the options are words
   "$bin_dir/oscyloskop-capture" --replay "$replay" --rate 50MHz --length 512B --format csv \
     --output "$work/model-host" $1 >/dev/null 2>&1
-  cat "$work"/model-host/rekord-*.csv | md5sum | cut -d' ' -f1
+  # The sample lines: each header names when its record was taken, which differs between runs.
+  for file in "$work"/model-host/rekord-*.csv; do sed 1d "$file"; done | md5sum | cut -d' ' -f1
 }
 expected_tool=$(printf '%s\n' "$tool_settings" | while read -r setting options; do
   echo "$setting=$(kept "$options")"

@@ -11,6 +11,7 @@
 
 #include "acquisition/record_settings.h"
 #include "formats/record_file.h"
+#include "formats/record_time.h"
 #include "settings/calibration_file.h"
 #include "tests/ui/form_fixture.h"
 #include "tests/ui/mouse.h"
@@ -216,8 +217,15 @@ TEST_F(MeasurementWindowTest, TheRecordIsSavedInTheFormatTheDialogChose) {
   dialogs.recordFile = {QString::fromStdString((dir / "arkusz.csv").string()),
                         "CSV, srednik i przecinek dziesietny (*.csv)"};
   MenuAction("Zapisz rekord jako...")->trigger();
-  EXPECT_EQ(testing_support::ReadAll(dir / "arkusz.csv").substr(0, 38),
-            "time [s];INP1 [counts];INP2 [counts]\r\n");
+  // The time column names when the record was taken, and the file reads it back.
+  const std::string sheet = testing_support::ReadAll(dir / "arkusz.csv");
+  const std::string header = sheet.substr(0, sheet.find('\n') + 1);
+  EXPECT_EQ(header, "time [s] from " + formats::IsoTimeOf(state.record->capturedAt) +
+                        ";INP1 [counts];INP2 [counts]\r\n");
+  const formats::ReadRecordFile sheetRead = formats::ReadRecord(dir / "arkusz.csv");
+  ASSERT_TRUE(sheetRead.record) << sheetRead.problem.what;
+  EXPECT_EQ(sheetRead.record->takenAt,
+            std::chrono::time_point_cast<std::chrono::milliseconds>(state.record->capturedAt));
 
   dialogs.recordFile = {QString::fromStdString((dir / "rekord.xyz").string()), "WAV (*.wav)"};
   MenuAction("Zapisz rekord jako...")->trigger();
