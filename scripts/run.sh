@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh -DOSCYLOSKOP_TESTS=OFF -DOSCYLOSKOP_BENCH=OFF
 mkdir -p run
 cp tryby_pracy.txt run/
 cd run
