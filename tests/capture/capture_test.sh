@@ -129,19 +129,31 @@ refuses "bad value 'up' for --edge: give rising or falling" --edge up
 refuses "bad value '3' for --source: give 1 or 2" --source 3
 refuses "bad value '256' for --level: give a whole number 0..255" --level 256
 refuses "bad value 'maybe' for --zakres: give on or off" --zakres maybe
+refuses "unknown option: '--bogus'" --bogus
+refuses "unknown option: '--bogus'" --bogus 5
 refuses "bad value '0' for --count: give a whole number of records, 1 or more" --count 0
 refuses "bad value '-1' for --duration: give a number of seconds above 0" --duration -1
 refuses "bad value 'mp3' for --format: give sr, csv, wav or txt" --format mp3
 refuses "--output needs a value" --output
 refuses "unknown option: '--colour'" --colour red
 
-# 7. A folder that cannot be written: status 1 and the reason, before any record.
+# 7. A missing output folder is made (as mkdir -p); one that cannot be made or written: status
+# 1 and the reason, before any record. --rate takes a decimal point too.
 status=0
-"$capture" --simulate --count 1 --output "$work/missing" >"$work/bad.out" 2>&1 || status=$?
-if [ "$status" -eq 1 ] && grep -qF -e "cannot write records in $work/missing: No such file or directory" "$work/bad.out"; then
-  pass "a missing output folder: status 1 and why"
+"$capture" --simulate --count 1 --rate 12.5MHz --output "$work/missing/deeper" >"$work/bad.out" 2>&1 ||
+  status=$?
+if [ "$status" -eq 0 ] && [ -s "$work/missing/deeper/rekord-000001.sr" ]; then
+  pass "a missing output folder is made; --rate 12.5MHz"
 else
-  fail "missing output folder (status $status)"; cat "$work/bad.out"
+  fail "missing output folder made (status $status)"; cat "$work/bad.out"
+fi
+: >"$work/plain-file"
+status=0
+"$capture" --simulate --count 1 --output "$work/plain-file/sub" >"$work/bad.out" 2>&1 || status=$?
+if [ "$status" -eq 1 ] && grep -qF -e "cannot write records in $work/plain-file/sub: " "$work/bad.out"; then
+  pass "an output folder that cannot be made: status 1 and why"
+else
+  fail "output folder that cannot be made (status $status)"; cat "$work/bad.out"
 fi
 
 # 8. The operator's calibration: volts as the window keeps them (INP1 with a x10 probe, the

@@ -1,7 +1,9 @@
 #include "tools/capture/capture_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
 
 #include "card/control_word.h"
 #include "card/integer_text.h"
@@ -19,7 +21,8 @@ const char kCaptureUsage[] =
     "Ctrl+C (the record in hand is kept).\n"
     "\n"
     "Settings (the window's controls; the defaults are the window's):\n"
-    "  --rate TEXT         50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz (1kHz)\n"
+    "  --rate TEXT         50MHz, 25MHz, 12,5MHz (or 12.5MHz), 5MHz, 1MHz, 500kHz, 50kHz or\n"
+    "                      1kHz (1kHz)\n"
     "  --length TEXT       samples after the trigger: 256B, 512B, 28kB or 32kB (512B); 512,\n"
     "                      1024, 32768 and 32768 samples are kept\n"
     "  --trigger MODE      free, level, external or both (free)\n"
@@ -33,7 +36,7 @@ const char kCaptureUsage[] =
     "What to keep:\n"
     "  --count N           stop after N records\n"
     "  --duration SECONDS  stop after this long\n"
-    "  --output DIR        the folder for the records (the current one)\n"
+    "  --output DIR        the folder for the records, made when missing (the current one)\n"
     "  --format FORMAT     sr (sigrok session, the default), csv, wav or txt (results file)\n"
     "  --measurements FILE a CSV line of every record's measurements, after a header row\n"
     "  --counts            values in converter counts; without it, in volts where the\n"
@@ -108,6 +111,13 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
         return bad("--simulate", *inlineValue, "a port address such as $0300, 768 or 0x300");
       }
     } else {
+      static const std::set<std::string> kTakeAValue{
+          "--rate",  "--length",   "--trigger", "--edge",   "--source",       "--level", "--zakres",
+          "--count", "--duration", "--output",  "--format", "--measurements", "--replay"};
+      if (!kTakeAValue.count(option)) {
+        return {std::nullopt, option.rfind("--", 0) == 0 ? "unknown option: '" + option + "'"
+                                                         : "unknown argument: '" + option + "'"};
+      }
       const auto v = value();
       if (!v)
         return {std::nullopt, option.rfind("--", 0) == 0 && option.size() > 2
@@ -115,8 +125,11 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
                                   : "unknown argument: '" + option + "'"};
       if (option == "--rate") {
         rate = -1;
+        // The window's texts, with a decimal comma ("12,5MHz"), or with a point.
+        std::string text = *v;
+        std::replace(text.begin(), text.end(), '.', ',');
         for (int code = 0; code < 8; ++code) {
-          if (card::RateText(code) == *v) rate = code;
+          if (card::RateText(code) == text) rate = code;
         }
         if (rate < 0) {
           return bad("--rate", *v, "50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz");

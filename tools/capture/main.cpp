@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
   }
   if (caption != card::FoundCaption(state.CardBase)) return Fail("no card:" + caption);
 
+  // The output folder is made when missing, as mkdir -p would.
+  std::error_code made;
+  std::filesystem::create_directories(options.output, made);
   std::unique_ptr<capture::RecordLog> log;
   try {
     // The units the window keeps its records in: the operator's calibration for the input
