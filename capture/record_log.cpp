@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "card/runtime_error.h"
+#include "formats/record_time.h"
 #include "measurements/report.h"
 
 namespace capture {
@@ -38,22 +39,6 @@ KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
   return record;
 }
 
-std::string IsoTime(std::chrono::system_clock::time_point time) {
-  const auto since = time.time_since_epoch();
-  const std::time_t seconds =
-      static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char day[32], offset[8];
-  std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%S", &local);
-  std::strftime(offset, sizeof offset, "%z", &local);  // +0100
-  char text[64];
-  std::snprintf(text, sizeof text, "%s.%03d%.3s:%s", day, static_cast<int>(millis), offset,
-                offset + 3);
-  return text;
-}
-
 std::string MeasurementsHeader(const formats::ChannelUnits& units) {
   std::vector<std::string> columns{"record", "time"};
   measurements::RecordReport empty;
@@ -75,7 +60,8 @@ std::string LastHeaderIn(const std::filesystem::path& log) {
 
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
                              const formats::ChannelUnits& units) {
-  std::vector<std::string> fields{std::to_string(number), IsoTime(record.settings.capturedAt)};
+  std::vector<std::string> fields{std::to_string(number),
+                                  formats::IsoTimeOf(record.settings.capturedAt)};
   for (auto& value : measurements::CsvValues(Report(record, units))) fields.push_back(value);
   return measurements::CsvLine(fields);
 }

@@ -90,7 +90,4 @@ std::string MeasurementsHeader(const formats::ChannelUnits& units);
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
                              const formats::ChannelUnits& units);
 
-// "2026-12-16T08:01:02.345+01:00"
-std::string IsoTime(std::chrono::system_clock::time_point time);
-
 }  // namespace capture

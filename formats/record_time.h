@@ -1,5 +1,5 @@
-// When a record was taken, as the record formats write it: ISO 8601 with milliseconds and the
-// local offset ("2026-12-16T12:50:10.123+01:00").
+// When a record was taken, as the record formats and the measurements log write it: ISO 8601
+// with milliseconds and the local offset ("2026-12-16T12:50:10.123+01:00").
 #pragma once
 
 #include <chrono>

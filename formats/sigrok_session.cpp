@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -299,20 +298,17 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
     return std::nullopt;
   }
   if (stored.bytes) {
+    // A line a channel ("INP1 V 0.005"), and "taken <time>".
     std::istringstream lines(*stored.bytes);
-    std::string name, unit;
-    double perCount = 0;
     for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("taken ", 0) == 0) record.takenAt = TakenAtOf(line.substr(6));
-    }
-    lines.clear();
-    lines.seekg(0);
-    while (lines >> name) {
-      if (name == "taken") {
-        lines.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      if (line.rfind("taken ", 0) == 0) {
+        record.takenAt = TakenAtOf(line.substr(6));
         continue;
       }
-      if (!(lines >> unit >> perCount)) break;
+      std::istringstream fields(line);
+      std::string name, unit;
+      double perCount = 0;
+      if (!(fields >> name >> unit >> perCount)) continue;
       const std::size_t c = name == "INP2" ? 1 : 0;
       if (!UsableFactor(perCount)) {
         why.what = name + "'s factor " + Number(perCount) + " in " + kUnitsMember +
