@@ -70,7 +70,7 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
   std::error_code error;
   if (!std::filesystem::is_directory(settings_.folder, error) ||
       ::access(settings_.folder.c_str(), W_OK) != 0) {
-    throw card::RuntimeError("cannot write records in " + settings_.folder.string() + ": " +
+    throw card::RuntimeError(settings_.folder.string() + ": cannot keep records there: " +
                              std::strerror(error   ? error.value()
                                            : errno ? errno
                                                    : ENOTDIR));
@@ -80,8 +80,7 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
                        std::filesystem::file_size(*settings_.measurements, error) == 0;
     measurements_.reset(std::fopen(settings_.measurements->c_str(), "a"));
     if (!measurements_) {
-      throw card::RuntimeError("cannot write " + settings_.measurements->string() + ": " +
-                               std::strerror(errno));
+      throw card::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
     }
     if (fresh) {
       lastHeader_ = MeasurementsHeader(settings_.units);
@@ -158,7 +157,7 @@ void RecordLog::Run() {
       Write(number, record);
       ++written_;
     } catch (const std::exception& error) {
-      failed = FileOf(number).filename().string() + ": " + error.what();
+      failed = error.what();  // names the file that could not be written
     }
     lock.lock();
     busy_ = false;
@@ -169,8 +168,13 @@ void RecordLog::Run() {
 
 void RecordLog::Write(std::size_t number, const KeptRecord& record) {
   const formats::ChannelUnits& units = record.units ? *record.units : settings_.units;
-  formats::SaveRecordFile(QString::fromStdString(FileOf(number).string()), record.data, units,
-                          settings_.format);
+  const std::filesystem::path file = FileOf(number);
+  try {
+    formats::SaveRecordFile(QString::fromStdString(file.string()), record.data, units,
+                            settings_.format);
+  } catch (const card::RuntimeError& error) {
+    throw card::RuntimeError(file.string() + ": " + error.what());
+  }
   if (measurements_) {
     std::string line = MeasurementsLine(number, record, units) + "\n";
     if (const std::string header = MeasurementsHeader(units); header != lastHeader_) {
@@ -179,8 +183,7 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
     }
     if (std::fputs(line.c_str(), measurements_.get()) == EOF ||
         std::fflush(measurements_.get()) != 0) {
-      throw card::RuntimeError(settings_.measurements->filename().string() + ": " +
-                               std::strerror(errno));
+      throw card::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
     }
   }
 }

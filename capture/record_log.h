@@ -61,7 +61,8 @@ class RecordLog {
   std::size_t Taken() const { return taken_.load(); }
   std::size_t Written() const { return written_.load(); }
   std::size_t Dropped() const { return dropped_.load(); }
-  // The first write error ("rekord-000007.sr: Disk full"), once there was one.
+  // The first write error, naming the file ("/data/rekord-000007.sr: Disk full"), once there
+  // was one.
   std::optional<std::string> Failure() const;
   // The name of the n-th record's file.
   std::filesystem::path FileOf(std::size_t number) const;

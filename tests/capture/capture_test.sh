@@ -98,7 +98,7 @@ if [ "$(id -u)" -eq 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=3m tmpfs
     "$bin_dir/oscyloskop-record" measure "$file" >/dev/null 2>&1 || complete=no
   done
   leftovers=$(find "$work/full" -name '*.tmp' -o -name '.*' -type f | wc -l)
-  if [ "$status" -eq 1 ] && grep -q 'stopped: rekord-0000.*: Disk full' "$work/full.out" &&
+  if [ "$status" -eq 1 ] && grep -q "^oscyloskop-capture: $work/full/rekord-0000[0-9]*\\.txt: Disk full$" "$work/full.out" &&
     [ "$complete" = yes ] && [ "$leftovers" -eq 0 ] && [ "$written" -ge 1 ]; then
     pass "a full disk stops it with status 1; the $(find "$work/full" -type f | wc -l) files there are complete"
   else
@@ -150,7 +150,7 @@ fi
 : >"$work/plain-file"
 status=0
 "$capture" --simulate --count 1 --output "$work/plain-file/sub" >"$work/bad.out" 2>&1 || status=$?
-if [ "$status" -eq 1 ] && grep -qF -e "cannot write records in $work/plain-file/sub: " "$work/bad.out"; then
+if [ "$status" -eq 1 ] && grep -qF -e "oscyloskop-capture: $work/plain-file/sub: cannot keep records there: " "$work/bad.out"; then
   pass "an output folder that cannot be made: status 1 and why"
 else
   fail "output folder that cannot be made (status $status)"; cat "$work/bad.out"

@@ -150,7 +150,8 @@ TEST_F(KartolokProgramTest, StaleBarFileThatCannotGoIsReported) {
   EXPECT_EQ(Run("--sysfs " + tree.root().string() + " --id 1234:9999", true), 1);
   std::filesystem::permissions(work.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(ReadAll(work / "bar.txt"), "$0300\r\n");
-  EXPECT_NE(Stderr().find("cannot remove the stale bar.txt: Permission denied"), std::string::npos)
+  EXPECT_NE(Stderr().find("bar.txt: the stale file cannot be removed: Permission denied"),
+            std::string::npos)
       << Stderr();
 }
 

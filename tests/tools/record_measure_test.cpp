@@ -74,13 +74,13 @@ TEST_F(RecordMeasureTest, CsvHasAHeaderNamingUnitsAndALinePerFile) {
 TEST_F(RecordMeasureTest, AMalformedFileIsNamedWithItsLineAndTheOthersStillMeasured) {
   const auto good = Saved("wyniki.txt");
   const auto bad = dir.Write("zly.txt", "NR INP1 INP2\r\n0 1 2\r\n1 x 3\r\n");
-  EXPECT_EQ(Run({bad.string(), good.string()}, false), 2);
+  EXPECT_EQ(Run({bad.string(), good.string()}, false), 1);
   EXPECT_EQ(errors.str(), "oscyloskop-record: " + bad.string() +
                               ": line 3: not a sample line of three integers: '1 x 3'\n");
   EXPECT_NE(out.str().find("samples: 1024"), std::string::npos);
 }
 
-TEST_F(RecordMeasureTest, TheProgramExitsWith2ForAnUnreadableFile) {
+TEST_F(RecordMeasureTest, TheProgramExitsWith1ForAnUnreadableFile) {
   const auto good = Saved("wyniki.txt");
   const std::string command = "'" + std::string(RECORD_TOOL_PATH) + "' measure --csv '" +
                               good.string() + "' '" + (dir / "missing.txt").string() + "' >'" +
@@ -88,14 +88,14 @@ TEST_F(RecordMeasureTest, TheProgramExitsWith2ForAnUnreadableFile) {
                               "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadAll(dir / "err.txt"), "oscyloskop-record: " + (dir / "missing.txt").string() +
                                           ": No such file or directory\n");
   EXPECT_NE(ReadAll(dir / "out.csv").find(good.string() + ",1024,50000,"), std::string::npos);
 }
 
 // convert: any readable format to the one OUT's extension names; a bad input or extension is
-// refused with exit status 2.
+// refused: 1 for a file that cannot be read, 2 for wrong usage.
 TEST_F(RecordMeasureTest, ConvertWritesEachFormatAndRefusesBadInput) {
   const auto saved = Saved("wyniki.txt");
   const std::string tool = std::string("'") + RECORD_TOOL_PATH + "' ";
@@ -123,7 +123,7 @@ TEST_F(RecordMeasureTest, ConvertWritesEachFormatAndRefusesBadInput) {
   EXPECT_NE(ReadAll(dir / "err.txt").find("a.xyz: no format for this extension"),
             std::string::npos);
   const auto bad = dir.Write("bad.csv", "INP1,INP2\n1,2\n3\n");
-  EXPECT_EQ(run("convert '" + bad.string() + "' '" + (dir / "b.sr").string() + "'"), 2);
+  EXPECT_EQ(run("convert '" + bad.string() + "' '" + (dir / "b.sr").string() + "'"), 1);
   EXPECT_NE(ReadAll(dir / "err.txt").find("bad.csv: line 3: a channel is missing on this line"),
             std::string::npos)
       << ReadAll(dir / "err.txt");

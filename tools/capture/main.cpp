@@ -115,10 +115,7 @@ int main(int argc, char** argv) {
     std::string why;
     replay = formats::ReadReplay(
         *options.replayFile, settings::LoadCalibration(settings::DefaultCalibrationFile()), why);
-    if (!replay) {
-      std::cerr << "oscyloskop-capture: " << why << "\n";
-      return 2;
-    }
+    if (!replay) return Fail(why);
   }
 
   card::SteadyClock clock;
@@ -198,7 +195,7 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   if (const auto failure = log->Failure()) {
-    status = Fail("stopped: " + *failure);
+    status = Fail(*failure);
   }
   std::fprintf(stderr,
                "oscyloskop-capture: %zu records in %.1f s, %zu written to %s, %zu dropped\n",

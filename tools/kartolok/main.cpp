@@ -42,8 +42,9 @@ constexpr char kUsage[] =
     "\n"
     "With several cards the first by PCI address is taken. With no card ID known, bar.txt is\n"
     "left as it is. When the search finds no card, a stale bar.txt is removed, so an old address\n"
-    "never reaches another device. Exit status: 0 found (or listed), 1 not found, no ID known or\n"
-    "bar.txt not written, 2 wrong usage.\n";
+    "never reaches another device. Errors are said as \"kartolok: FILE: reason\" where a file\n"
+    "is concerned. Exit status: 0 found (or listed), 1 not found, no ID known or bar.txt not\n"
+    "written, 2 wrong usage.\n";
 
 constexpr char kNoIdHint[] =
     "kartolok: no card ID known; bar.txt is left as it is.\n"
@@ -60,14 +61,14 @@ int NoCardFound() {
   std::error_code error;
   std::filesystem::remove(kBarFile, error);
   if (error) {
-    std::cerr << "kartolok: cannot remove the stale bar.txt: " << error.message() << "\n";
+    std::cerr << "kartolok: bar.txt: the stale file cannot be removed: " << error.message() << "\n";
   }
   return 1;
 }
 
 int WriteBase(card::Port base) {
   if (const int error = kartolok::WriteFileAtomically(kBarFile, kartolok::BarFileText(base))) {
-    std::cerr << "kartolok: cannot write bar.txt: " << std::strerror(error) << "\n";
+    std::cerr << "kartolok: bar.txt: " << std::strerror(error) << "\n";
     return 1;
   }
   return 0;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
       if (!text) return Usage("--sysfs needs a folder");
       sysfsRoot = *text;
     } else {
-      return Usage("unknown option: " + argument);
+      return Usage("unknown option: '" + argument + "'");
     }
   }
 

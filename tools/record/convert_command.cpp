@@ -19,14 +19,14 @@ int Convert(const std::string& in, const std::string& out, formats::CsvFlavour f
   const formats::ReadRecordFile read = formats::ReadRecord(in, CalibrationUnits());
   if (!read.record) {
     ReportUnreadable(in, read.problem, errors);
-    return 2;
+    return 1;
   }
   try {
     // Counts in, counts out: a file does not say which input range it was taken with.
     formats::SaveRecordFile(QString::fromStdString(out), *read.record, {}, *format);
   } catch (const card::RuntimeError& error) {
     errors << "oscyloskop-record: " << out << ": " << error.what() << "\n";
-    return 2;
+    return 1;
   }
   return 0;
 }

@@ -34,8 +34,9 @@ constexpr char kUsage[] =
     "  --help           show this text\n"
     "\n"
     "Files in volts are read with the calibration kept in ~/.config/oscyloskop/kalibracja.ini.\n"
-    "Exit status: 0 when done, 2 for wrong usage or a file that could not be read (named with\n"
-    "its line or sample and the reason; measure still measures the others) or written.\n";
+    "Errors are said as \"oscyloskop-record: FILE: reason\" (with the line or sample where it\n"
+    "helps). Exit status: 0 done, 1 a file could not be read or written (measure still\n"
+    "measures the others), 2 wrong usage.\n";
 
 int Usage(const std::string& why) {
   std::cerr << "oscyloskop-record: " << why << "\n\n" << kUsage;

@@ -61,7 +61,7 @@ int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
   for (const std::string& file : files) {
     const std::optional<Measured> measured = MeasureFile(file, errors);
     if (!measured) {
-      status = 2;
+      status = 1;
       continue;
     }
     if (csv) {
