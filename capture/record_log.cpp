@@ -16,6 +16,13 @@
 namespace capture {
 namespace {
 
+// A write of the writer thread that failed, with its file.
+struct FailedWrite : std::runtime_error {
+  FailedWrite(std::filesystem::path failedFile, const std::string& reason)
+      : std::runtime_error(reason), file(std::move(failedFile)) {}
+  std::filesystem::path file;
+};
+
 measurements::RecordReport Report(const KeptRecord& record, const formats::ChannelUnits& units) {
   return measurements::MeasureRecord(record.data.inp1, record.data.inp2,
                                      record.settings.sampleRateHz, units,
@@ -137,7 +144,7 @@ void RecordLog::Drain() {
   changed_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_.has_value(); });
 }
 
-std::optional<std::string> RecordLog::Failure() const {
+std::optional<WriteFailure> RecordLog::Failure() const {
   std::lock_guard lock(mutex_);
   return failure_;
 }
@@ -152,12 +159,12 @@ void RecordLog::Run() {
     if (failure_) continue;  // nothing more is written after a failure
     busy_ = true;
     lock.unlock();
-    std::optional<std::string> failed;
+    std::optional<WriteFailure> failed;
     try {
       Write(number, record);
       ++written_;
-    } catch (const std::exception& error) {
-      failed = error.what();  // names the file that could not be written
+    } catch (const FailedWrite& error) {
+      failed = WriteFailure{error.file, error.what()};
     }
     lock.lock();
     busy_ = false;
@@ -172,8 +179,8 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
   try {
     formats::SaveRecordFile(QString::fromStdString(file.string()), record.data, units,
                             settings_.format);
-  } catch (const card::RuntimeError& error) {
-    throw card::RuntimeError(file.string() + ": " + error.what());
+  } catch (const std::exception& error) {
+    throw FailedWrite(file, error.what());
   }
   if (measurements_) {
     std::string line = MeasurementsLine(number, record, units) + "\n";
@@ -183,7 +190,7 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
     }
     if (std::fputs(line.c_str(), measurements_.get()) == EOF ||
         std::fflush(measurements_.get()) != 0) {
-      throw card::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
+      throw FailedWrite(*settings_.measurements, std::strerror(errno));
     }
   }
 }

@@ -38,6 +38,12 @@ struct KeptRecord {
 KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
                         const acquisition::RecordSettings& settings);
 
+// A write that failed: its file, and the system's or the writer's reason ("Disk full").
+struct WriteFailure {
+  std::filesystem::path file;
+  std::string reason;
+};
+
 class RecordLog {
  public:
   // Checks that the folder can be written and opens the measurements log (its header row when
@@ -61,9 +67,8 @@ class RecordLog {
   std::size_t Taken() const { return taken_.load(); }
   std::size_t Written() const { return written_.load(); }
   std::size_t Dropped() const { return dropped_.load(); }
-  // The first write error, naming the file ("/data/rekord-000007.sr: Disk full"), once there
-  // was one.
-  std::optional<std::string> Failure() const;
+  // The first write error, once there was one.
+  std::optional<WriteFailure> Failure() const;
   // The name of the n-th record's file.
   std::filesystem::path FileOf(std::size_t number) const;
 
@@ -78,7 +83,7 @@ class RecordLog {
   std::deque<std::pair<std::size_t, KeptRecord>> queue_;
   bool busy_ = false;
   bool closing_ = false;
-  std::optional<std::string> failure_;
+  std::optional<WriteFailure> failure_;
   std::atomic<std::size_t> taken_{0}, written_{0}, dropped_{0};
   std::size_t firstNumber_ = 1;
   std::string lastHeader_;  // the measurements log's header the rows now stand under

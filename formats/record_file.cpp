@@ -6,6 +6,7 @@
 
 #include "acquisition/sample_buffers.h"
 #include "card/control_word.h"
+#include "formats/record_time.h"
 #include "formats/sigrok_session.h"
 #include "formats/wav_file.h"
 #include "results/results_file.h"
@@ -165,6 +166,14 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     // The rate table's text, or any other rate as the writer gives it ("44.1 kHz").
     record.sampleRateHz = card::RateHzOfText(saved.record->rateText)
                               .value_or(ParseSigrokRate(saved.record->rateText).value_or(0));
+    // Written in the saving machine's locale; this one's, the program's own and the C locale's
+    // are tried.
+    const QDateTime taken = results::HeaderDateTime(
+        saved.record->dateText, saved.record->timeText,
+        {QLocale::system(), QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()});
+    if (taken.isValid()) {
+      record.takenAt = TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
+    }
     read.record = std::move(record);
   }
   return read;

@@ -158,6 +158,22 @@ QString TimeFormatWithSeconds(const QLocale& locale) {
   return format.left(minuteEnd) + separator + QStringLiteral("ss") + format.mid(minuteEnd);
 }
 
+QDateTime HeaderDateTime(const std::string& dateText, const std::string& timeText,
+                         const std::vector<QLocale>& locales) {
+  const QString date = QString::fromLocal8Bit(dateText).trimmed();
+  const QString time = QString::fromLocal8Bit(timeText).trimmed();
+  for (const QLocale& locale : locales) {
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    QDate day = locale.toDate(date, dateFormat);
+    const QTime clock = locale.toTime(time, TimeFormatWithSeconds(locale));
+    if (!day.isValid() || !clock.isValid()) continue;
+    // Qt reads "26" as 1926.
+    if (!dateFormat.contains(QStringLiteral("yyyy")) && day.year() < 2000) day = day.addYears(100);
+    return QDateTime(day, clock);
+  }
+  return {};
+}
+
 QByteArray HeaderLines(const QDateTime& now, const QLocale& locale, std::string_view rateText) {
   QByteArray header;
   header += "Data pomiaru - " + locale.toString(now.date(), QLocale::ShortFormat).toLocal8Bit();

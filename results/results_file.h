@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "acquisition/sample_buffers.h"
 
@@ -65,6 +67,12 @@ void SaveResultsFile(const QString& fileName, const Record& record, const QDateT
 // The locale's short time format with the seconds added after the minutes, using the same
 // separator as between hours and minutes ("h:mm AP" gives "h:mm:ss AP").
 QString TimeFormatWithSeconds(const QLocale& locale);
+
+// When the record of a results file was taken, from its "Data pomiaru" and "Czas pomiaru"
+// texts: read in the first of these locales that reads both (the file does not say which
+// wrote it), two-digit years in this century; an invalid QDateTime when none does.
+QDateTime HeaderDateTime(const std::string& dateText, const std::string& timeText,
+                         const std::vector<QLocale>& locales);
 
 // The nine header lines.
 QByteArray HeaderLines(const QDateTime& now, const QLocale& locale, std::string_view rateText);

@@ -13,10 +13,14 @@ namespace results {
 struct SavedRecord {
   std::vector<card::SamplePair> samples;  // INP1 and INP2 of each sample line, in order
   std::string rateText;  // from "Czestotliwosc probkowania - 1kHz"; empty when there is none
+  std::string dateText;  // from "Data pomiaru - 16.12.2026", in the writer's locale
+  std::string timeText;  // from "Czas pomiaru - 12:50:10"
 };
 
 // The header line that names the record's sample rate, up to the rate's text.
 inline constexpr char kRateLinePrefix[] = "Czestotliwosc probkowania - ";
+inline constexpr char kDateLinePrefix[] = "Data pomiaru - ";
+inline constexpr char kTimeLinePrefix[] = "Czas pomiaru - ";
 
 // Why a file is not a results file: the line (counted from 1; 0 for the file itself) and what
 // is wrong there.

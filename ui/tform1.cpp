@@ -402,7 +402,7 @@ void Tform1::LoggingClick(bool on) {
 void Tform1::ShowLogging() {
   if (!recordLog_) return;
   if (const auto failure = recordLog_->Failure()) {
-    StopLogging(failure);
+    StopLogging(failure->file.filename().string() + ": " + failure->reason);
     return;
   }
   if (loggingWindow_) {

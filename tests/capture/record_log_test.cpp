@@ -62,7 +62,7 @@ TEST(RecordLogTest, EachRecordIsKeptInTheUnitsItWasTakenWith) {
     log.Keep(Taken(kRangeOff));                // "zakres nap. wej." unticked between the two
     log.Keep(Taken(formats::ChannelUnits{}));  // the calibration cleared: counts
     log.Drain();
-    ASSERT_FALSE(log.Failure()) << *log.Failure();
+    ASSERT_FALSE(log.Failure()) << log.Failure()->reason;
   }
   // Each file reads back to the same counts, in its own units.
   for (const char* name : {"rekord-000001.csv", "rekord-000002.csv", "rekord-000003.csv"}) {

@@ -15,6 +15,8 @@
 #include "card/simulated/clock.h"
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
+#include "formats/record_time.h"
+#include "results/results_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CsvTest, TheTwoFlavoursLookAsToolsAndSpreadsheetsExpect) {
-  RecordData record{{-5, 7}, {2048, -2047}, 1e3};
+  RecordData record{{-5, 7}, {2048, -2047}, 1e3, {}};
   EXPECT_EQ(formats::RecordBytes(record, {}, Format::CsvComma).toStdString(),
             "time [s],INP1 [counts],INP2 [counts]\n0,-5,2048\n0.001,7,-2047\n");
   EXPECT_EQ(formats::RecordBytes(record, Volts(), Format::CsvSemicolon).toStdString(),
@@ -586,6 +588,37 @@ TEST(TakenAtTest, EveryFormatKeepsWhenTheRecordWasTaken) {
             std::string::npos)
       << text.substr(0, 200);
   EXPECT_EQ(text.find("03:04:05"), std::string::npos) << text.substr(0, 200);
+}
+
+// A results file's "Data pomiaru" and "Czas pomiaru" read back as when the record was taken (to
+// the second it keeps), whichever of these locales wrote it; convert carries it on.
+TEST(TakenAtTest, AResultsFileGivesBackItsDateAndTime) {
+  TempDir dir;
+  RecordData record = Record(100, 1e3);
+  const QDateTime taken(QDate(2026, 12, 16), QTime(12, 50, 10, 123));
+  record.takenAt = formats::TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
+  const auto expected =
+      formats::TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch() - 123));
+  for (const QLocale& locale :
+       {QLocale(QLocale::Polish, QLocale::Poland), QLocale::c(), QLocale::system()}) {
+    const auto file = dir.Write(
+        "w.txt", formats::RecordBytes(record, {}, Format::ResultsText, {}, locale).toStdString());
+    const formats::ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << read.problem.what;
+    EXPECT_EQ(read.record->takenAt, expected) << locale.name().toStdString();
+    formats::SaveRecordFile(QString::fromStdString((dir / "w.sr").string()), *read.record, {},
+                            Format::Sigrok);
+    EXPECT_EQ(formats::ReadRecord(dir / "w.sr").record->takenAt, expected);
+  }
+  // Two-digit years are this century's.
+  const QDateTime usTaken = results::HeaderDateTime(
+      "12/16/26", "12:50:10 PM", {QLocale(QLocale::English, QLocale::UnitedStates)});
+  EXPECT_EQ(usTaken, QDateTime(QDate(2026, 12, 16), QTime(12, 50, 10)));
+  // A time no locale reads leaves it unknown; the samples still read.
+  const auto odd = dir.Write(
+      "odd.txt", "Data pomiaru - jutro\r\nCzas pomiaru - rano\r\nNR INP1 INP2\r\n0 1 2\r\n");
+  ASSERT_TRUE(formats::ReadRecord(odd).record);
+  EXPECT_FALSE(formats::ReadRecord(odd).record->takenAt);
 }
 
 }  // namespace

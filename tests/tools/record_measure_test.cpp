@@ -118,7 +118,11 @@ TEST_F(RecordMeasureTest, ConvertWritesEachFormatAndRefusesBadInput) {
   ASSERT_EQ(run("convert '" + saved.string() + "' '" + (dir / "pl.csv").string() +
                 "' --csv-flavour semicolon"),
             0);
-  EXPECT_EQ(ReadAll(dir / "pl.csv").substr(0, 36), "time [s];INP1 [counts];INP2 [counts]");
+  // The results file's date and time carried over as when the record was taken.
+  const std::string plHeader =
+      ReadAll(dir / "pl.csv").substr(0, ReadAll(dir / "pl.csv").find('\n'));
+  EXPECT_EQ(plHeader.rfind("time [s] from 2026-12-16T08:00:00.000", 0), 0u) << plHeader;
+  EXPECT_TRUE(plHeader.ends_with(";INP1 [counts];INP2 [counts]\r")) << plHeader;
   EXPECT_EQ(run("convert '" + saved.string() + "' '" + (dir / "a.xyz").string() + "'"), 2);
   EXPECT_NE(ReadAll(dir / "err.txt").find("a.xyz: no format for this extension"),
             std::string::npos);

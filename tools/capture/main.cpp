@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   if (const auto failure = log->Failure()) {
-    status = Fail(*failure);
+    status = Fail(failure->file.string() + ": " + failure->reason);
   }
   std::fprintf(stderr,
                "oscyloskop-capture: %zu records in %.1f s, %zu written to %s, %zu dropped\n",
