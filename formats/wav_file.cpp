@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -80,6 +81,11 @@ std::optional<DataSizes> DataChunk(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
+// libsndfile's reason for the last failure, or `fallback` when it has none to give.
+std::string LibraryReason(SNDFILE* file, const std::string& fallback) {
+  return sf_error(file) != SF_ERR_NO_ERROR ? sf_strerror(file) : fallback;
+}
+
 }  // namespace
 
 QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
@@ -100,21 +106,23 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   Memory memory;
   SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (file == nullptr) {
-    throw card::RuntimeError(std::string("WAV: ") + sf_strerror(nullptr));
+    throw card::RuntimeError("WAV: the file cannot be made (" +
+                             LibraryReason(nullptr, "libsndfile gives no reason") + ")");
   }
   std::ostringstream comment;
   comment.precision(17);
   comment << kCommentStart << " INP1 " << units[0].unit << " " << units[0].perCount << " INP2 "
           << units[1].unit << " " << units[1].perCount;
-  const auto fail = [&file](const std::string& what) {
-    const std::string reason = what + " (" + sf_strerror(file) + ")";
+  const auto fail = [&file](const std::string& what, const std::string& fallback) {
+    const std::string reason = what + " (" + LibraryReason(file, fallback) + ")";
     sf_close(file);
     throw card::RuntimeError("WAV: " + reason);
   };
-  if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0) fail("the comment");
+  if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0)
+    fail("the comment", "not kept");
   // The INFO chunk's creation date: when the record was taken.
   if (record.takenAt && sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
-    fail("the date");
+    fail("the date", "not kept");
   }
   std::vector<float> frames(record.inp1.size() * 2);
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
@@ -122,7 +130,11 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
     frames[2 * i + 1] = static_cast<float>(record.inp2[i] * units[1].perCount);
   }
   const auto frameCount = static_cast<sf_count_t>(record.inp1.size());
-  if (sf_writef_float(file, frames.data(), frameCount) != frameCount) fail("the samples");
+  if (const sf_count_t written = sf_writef_float(file, frames.data(), frameCount);
+      written != frameCount) {
+    fail("the samples", std::to_string(std::max<sf_count_t>(written, 0)) + " of " +
+                            std::to_string(frameCount) + " frames written");
+  }
   if (sf_close(file) != 0) throw card::RuntimeError("WAV: the file cannot be finished");
   return memory.bytes;
 }
