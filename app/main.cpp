@@ -48,14 +48,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   // A record to play is read before anything starts: a file that is not one ends the program.
-  std::optional<std::vector<card::SamplePair>> replay;
+  std::optional<formats::Replay> replay;
   if (options.replayFile) {
     std::string why;
-    replay = formats::ReadReplay(
-        *options.replayFile, settings::LoadCalibration(settings::DefaultCalibrationFile()), why);
+    replay = formats::ReadReplay(*options.replayFile,
+                                 settings::LoadCalibration(settings::DefaultCalibrationFile()),
+                                 options.replayPart, why);
     if (!replay) {
       std::fprintf(stderr, "oscyloskop: %s\n", why.c_str());
       return 2;
+    }
+    for (const std::string& notice : replay->notices) {
+      std::fprintf(stderr, "oscyloskop: %s: %s\n", options.replayFile->c_str(), notice.c_str());
     }
   }
   if (options.homeFolder) {
@@ -76,7 +80,8 @@ int main(int argc, char** argv) {
   if (options.simulatedBase) {
     if (replay) {
       ports = std::make_unique<card::SimulatedCard>(
-          clock, *options.simulatedBase, std::make_unique<card::PlayedInputs>(std::move(*replay)));
+          clock, *options.simulatedBase,
+          std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
     } else {
       ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
     }
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
   ui::QtOperatorDialogs dialogs(QString::fromStdString(title));
 
   ui::Tform1 form1(*ports, located, dialogs);
+  if (replay) form1.PlayingFile(replay->sampleRateHz, replay->units);
   form1.show();
   // Started from the menu without a card address: why, and the ways on, beside the window.
   std::unique_ptr<QMessageBox> advice;

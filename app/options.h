@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "card/ports.h"
+#include "formats/file_record.h"
 
 namespace app {
 
@@ -15,6 +16,7 @@ struct Options {
   bool homeFolder = false;                  // --home-folder: work in ~/Oscyloskop
   std::optional<card::Port> simulatedBase;  // --simulate[=BASE]: the simulated card
   std::optional<std::string> replayFile;    // --replay FILE: a saved record at its inputs
+  formats::ReadOptions replayPart;          // --channels A,B and --from N: what of it to play
 };
 
 struct ParsedOptions {
@@ -24,7 +26,8 @@ struct ParsedOptions {
 
 // Accepts --simulate, --simulate=BASE (BASE as in bar.txt: 768, $300, 0x300), --replay FILE
 // (or --replay=FILE; the simulated card, at $0300 unless --simulate=BASE says otherwise),
-// --home-folder, --version and --help.
+// --channels NAME[,NAME] and --from SAMPLE (what of the replay file to play), --home-folder,
+// --version and --help.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // The folder --home-folder works in: Oscyloskop in the user's home.

@@ -1,5 +1,7 @@
 #include "card/control_word.h"
 
+#include <cmath>
+
 #include <array>
 #include <cstdio>
 
@@ -44,6 +46,13 @@ std::uint32_t PostTriggerSamples(int lengthCode) {
 
 double SampleRateHz(int rateCode) {
   return kRatesHz.at(static_cast<std::size_t>(rateCode));
+}
+
+std::optional<int> RateCodeOfHz(double hz) {
+  for (std::size_t code = 0; code < kRatesHz.size(); ++code) {
+    if (std::fabs(kRatesHz[code] - hz) <= 1e-9 * hz) return static_cast<int>(code);
+  }
+  return std::nullopt;
 }
 
 std::string KonfigText(std::uint32_t konfig) {

@@ -83,6 +83,8 @@ std::optional<double> RateHzOfText(std::string_view text);
 // What the card does with each code: samples kept after the trigger, and samples per second.
 std::uint32_t PostTriggerSamples(int lengthCode);
 double SampleRateHz(int rateCode);
+// The code of the card's rate `hz`; nothing for a rate the card has not.
+std::optional<int> RateCodeOfHz(double hz);
 
 // `konfig` in uppercase hexadecimal, at least 6 digits ("7F8074").
 std::string KonfigText(std::uint32_t konfig);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "formats/record_time.h"
 #include "formats/sample_checks.h"
+#include "formats/sigrok_session.h"
 #include "results/bounded_line.h"
 
 namespace formats {
@@ -35,11 +37,12 @@ struct Field {
 
 // The fields of a line, or nothing when a quote is left open or text follows a closing quote.
 std::optional<std::vector<Field>> Split(const std::string& line, char separator) {
+  const auto blank = [separator](char c) { return c != separator && (c == ' ' || c == '\t'); };
   std::vector<Field> fields;
   std::size_t at = 0;
   while (true) {
     Field field;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    while (at < line.size() && blank(line[at])) ++at;
     if (at < line.size() && line[at] == '"') {
       field.quoted = true;
       ++at;
@@ -56,13 +59,12 @@ std::optional<std::vector<Field>> Split(const std::string& line, char separator)
         }
         field.text += line[at++];
       }
-      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+      while (at < line.size() && blank(line[at])) ++at;
       if (at < line.size() && line[at] != separator) return std::nullopt;
     } else {
       const std::size_t end = std::min(line.find(separator, at), line.size());
       field.text = line.substr(at, end - at);
-      const auto last = field.text.find_last_not_of(" \t");
-      field.text.erase(last == std::string::npos ? 0 : last + 1);
+      while (!field.text.empty() && blank(field.text.back())) field.text.pop_back();
       at = end;
     }
     fields.push_back(std::move(field));
@@ -75,11 +77,17 @@ std::optional<std::vector<Field>> Split(const std::string& line, char separator)
 // in a Polish locale quotes "0,001" in a comma-separated file). Only finite numbers count.
 std::optional<double> Parse(const Field& field, char decimal) {
   std::string text = field.text;
-  const bool commaInQuotes = field.quoted && decimal == '.' &&
-                             text.find(',') != std::string::npos &&
-                             text.find('.') == std::string::npos;
+  // A Unicode minus (U+2212), as some locales and tools write it.
+  for (std::size_t at = text.find("\xE2\x88\x92"); at != std::string::npos;
+       at = text.find("\xE2\x88\x92", at)) {
+    text.replace(at, 3, "-");
+  }
+  // Decimal 0 (a tab-separated file) takes either mark.
+  const bool commaAsPoint = decimal != ',' && (field.quoted || decimal == 0) &&
+                            text.find(',') != std::string::npos &&
+                            text.find('.') == std::string::npos;
   for (char& c : text) {
-    if (c == decimal || (commaInQuotes && c == ',')) c = '.';
+    if (c == decimal || (commaAsPoint && c == ',')) c = '.';
   }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -158,22 +166,166 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   return QByteArray::fromStdString(text);
 }
 
-std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
-                                  const ChannelUnits& calibration, NotARecord& why) {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The unit a heading gives in brackets ("time [ms]", "CH1 (V)"), without them; empty for none.
+std::string UnitInHeading(const std::string& name) {
+  for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'(', ')'}}) {
+    const auto from = name.find(open);
+    const auto to = name.find(close, from);
+    if (from != std::string::npos && to != std::string::npos) {
+      return name.substr(from + 1, to - from - 1);
+    }
+  }
+  return {};
+}
+
+// Seconds per unit of a time column's heading: s (also no unit), ms, us (or µs) and ns.
+std::optional<double> SecondsPer(const std::string& unit) {
+  if (unit.empty() || unit == "s") return 1.0;
+  if (unit == "ms") return 1e-3;
+  if (unit == "us" || unit == "\xC2\xB5s" || unit == "\xCE\xBCs") return 1e-6;
+  if (unit == "ns") return 1e-9;
+  return std::nullopt;
+}
+
+// How the lines of a file are laid out: told by its first line that is not a comment.
+struct CsvLayout {
+  char separator = ',';
+  char decimal = '.';
+  int timeColumn = -1;
+  double secondsPerTime = 1;
+  std::vector<int> columns;  // of the channels, in the file's order
+  std::optional<TakenAt> takenAt;
+};
+
+char SeparatorOf(const std::string& line) {
+  if (line.find('\t') != std::string::npos) return '\t';
+  return line.find(';') != std::string::npos ? ';' : ',';
+}
+
+// The layout and the channels a header names. Channels are every column but the time;
+// this program's own headings give their unit ("INP1 [V] (0.005 V/count)", "INP2 [counts]");
+// columns named INP1 and INP2 without one are counts, as this program has always written
+// them; another tool's columns are read by the rule for values without a unit.
+std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayout layout,
+                                      const ChannelUnits& calibration, FileRecord& file,
+                                      NotARecord& why) {
+  // This program's files from before the factors were named ("time [s],INP1 [V],INP2 [V]")
+  // keep reading with the calibration given, as they always have.
+  const bool olderOwn = header.size() == 3 && header[0].text == "time [s]" &&
+                        header[1].text.rfind("INP1 [", 0) == 0 &&
+                        header[2].text.rfind("INP2 [", 0) == 0;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    const std::string& name = header[k].text;
+    const std::string lower = Lower(name);
+    const std::string unit = UnitInHeading(name);
+    if (layout.timeColumn < 0 && (lower.rfind("time", 0) == 0 || lower.rfind("czas", 0) == 0)) {
+      const auto seconds = SecondsPer(Lower(unit));
+      if (!seconds) {
+        why.what = "the time's unit '" + unit.substr(0, 20) + "' is none of s, ms, us and ns";
+        return std::nullopt;
+      }
+      layout.timeColumn = static_cast<int>(k);
+      layout.secondsPerTime = *seconds;
+      if (const auto from = name.find(" from "); from != std::string::npos) {
+        layout.takenAt = TakenAtOf(name.substr(from + 6));
+      }
+      continue;
+    }
+    FileChannel channel;
+    const auto bracket = name.find_first_of("[(");
+    channel.name = name.substr(0, bracket);
+    while (!channel.name.empty() && channel.name.back() == ' ') channel.name.pop_back();
+    if (channel.name.empty()) channel.name = std::to_string(k + 1);
+    const std::string nameLower = Lower(channel.name);
+    const bool ours = nameLower == "inp1" || nameLower == "inp2";
+    if (ours) channel.name = nameLower == "inp1" ? "INP1" : "INP2";
+    const std::size_t c = nameLower == "inp2" ? 1 : 0;
+    if (unit == "V") {
+      const auto factor = FactorInHeading(name);
+      if (factor && !UsableFactor(*factor)) {
+        why.what =
+            channel.name + "'s factor " + Number(*factor, '.') + " is no usable unit per count";
+        return std::nullopt;
+      }
+      if (factor) {
+        channel.unit = measurements::ValueUnit{*factor, "V", true};
+      } else if (olderOwn && calibration[c].volts) {
+        channel.unit = calibration[c];  // as such files have always been read
+      } else {
+        channel.countsIfWhole = false;  // volts that name no factor
+      }
+    } else if (Lower(unit) == "counts" || (ours && unit.empty())) {
+      channel.unit = measurements::ValueUnit{};
+    }
+    layout.columns.push_back(static_cast<int>(k));
+    file.channels.push_back(std::move(channel));
+  }
+  return layout;
+}
+
+// Without a header: [time,] then the channels, named by their column ("2", "3").
+CsvLayout PositionalLayout(std::size_t fields, CsvLayout layout, FileRecord& file) {
+  layout.timeColumn = fields >= 3 ? 0 : -1;
+  for (std::size_t k = layout.timeColumn + 1; k < fields; ++k) {
+    layout.columns.push_back(static_cast<int>(k));
+    file.channels.push_back(FileChannel{std::to_string(k + 1), {}, std::nullopt, true});
+  }
+  return layout;
+}
+
+// The rate from the time column: samples after the first over the time they span, the times
+// evenly spaced within the digits they are written with. All times alike (this program's files
+// of a record whose rate was unknown): the rate stays unknown.
+bool RateFromTimes(const std::vector<double>& times, const std::vector<double>& resolutions,
+                   const std::vector<int>& lines, FileRecord& file, NotARecord& why) {
+  const bool alike =
+      std::all_of(times.begin(), times.end(), [&](double t) { return t == times.front(); });
+  if (times.size() < 2 || alike) return true;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (times[i] <= times[i - 1]) {
+      why = {"line " + std::to_string(lines[i]), "the time does not increase"};
+      return false;
+    }
+  }
+  const double step = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
+  for (std::size_t i = 1; i + 1 < times.size(); ++i) {
+    const double expected = times.front() + step * static_cast<double>(i);
+    const double allowed = resolutions[i] + 1e-9 * std::fabs(expected);
+    if (std::fabs(times[i] - expected) > allowed) {
+      why = {"line " + std::to_string(lines[i]), "the times are not evenly spaced"};
+      return false;
+    }
+  }
+  const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
+  // The times carry 10 significant digits: the rate is good to 9 (44100 Hz, not 44099.9999).
+  const double scale = std::pow(10.0, 8 - std::floor(std::log10(rate)));
+  file.sampleRateHz = std::round(rate * scale) / scale;
+  return true;
+}
+
+}  // namespace
+
+std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
+                                          const ChannelUnits& calibration, std::size_t from,
+                                          NotARecord& why) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     why.what = std::strerror(errno);
     return std::nullopt;
   }
-  RecordData record;
-  char separator = 0, decimal = '.';
-  int timeColumn = -1, inp1Column = -1, inp2Column = -1;
-  ChannelUnits units{};
-  std::array<std::vector<double>, 2> unscaled;
-  std::optional<TakenAt> takenAt;
-  std::vector<double> times;
-  std::vector<double> timeResolutions;
-  std::vector<int> timeLines;
+  FileRecord record;
+  record.firstSample = from;
+  std::optional<CsvLayout> layout;
+  std::vector<double> times, resolutions;
+  std::optional<double> commentRate;
   std::string line;
   int number = 0;
   while (true) {
@@ -187,155 +339,80 @@ std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    if (separator == 0) {
-      // The first line tells the flavour; a header names the columns.
-      separator = line.find(';') != std::string::npos ? ';' : ',';
-      decimal = separator == ';' ? ',' : '.';
-      const auto header = Split(line, separator);
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    if (line[first] == ';' || line[first] == '#') {
+      // sigrok writes its rate in a comment: "; Samplerate: 200 kHz".
+      if (const auto at = line.find("Samplerate: "); at != std::string::npos) {
+        commentRate = ParseSigrokRate(line.substr(at + 12));
+      }
+      continue;
+    }
+    if (!layout) {
+      CsvLayout told;
+      told.separator = SeparatorOf(line);
+      told.decimal = told.separator == ';' ? ',' : told.separator == '\t' ? 0 : '.';
+      const auto header = Split(line, told.separator);
       if (!header) {
         why = {where, "a quoted field is not closed where it ends"};
         return std::nullopt;
       }
-      if (!Parse((*header)[0], decimal)) {
-        for (std::size_t k = 0; k < header->size(); ++k) {
-          const std::string& name = (*header)[k].text;
-          if (name.rfind("INP1", 0) == 0) inp1Column = static_cast<int>(k);
-          if (name.rfind("INP2", 0) == 0) inp2Column = static_cast<int>(k);
-          if (name.rfind("time", 0) == 0) {
-            timeColumn = static_cast<int>(k);
-            if (const auto from = name.find(" from "); from != std::string::npos) {
-              takenAt = TakenAtOf(name.substr(from + 6));
-            }
-          }
-        }
-        if (inp1Column < 0 || inp2Column < 0) {
-          why = {where,
-                 std::string("no column ") + (inp1Column < 0 ? "INP1" : "INP2") + " in the header"};
+      if (!Parse((*header)[0], told.decimal)) {
+        layout = HeaderLayout(*header, told, calibration, record, why);
+        if (!layout) {
+          why.where = where;
           return std::nullopt;
-        }
-        // Values in volts go back to counts with the factor the header names; without one, by
-        // the rule for other tools' files (after the last line). This program's files from
-        // before the factors were named ("time [s],INP1 [V],INP2 [V]") keep reading with the
-        // calibration given, as they always have.
-        const bool olderOwn = header->size() == 3 && (*header)[0].text == "time [s]" &&
-                              (*header)[1].text.rfind("INP1 [", 0) == 0 &&
-                              (*header)[2].text.rfind("INP2 [", 0) == 0;
-        for (std::size_t c = 0; c < 2; ++c) {
-          const std::string& name =
-              (*header)[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)].text;
-          if (name.find("[V]") == std::string::npos) continue;
-          const auto factor = FactorInHeading(name);
-          if (factor && !UsableFactor(*factor)) {
-            why = {where, "INP" + std::to_string(c + 1) + "'s factor " + Number(*factor, '.') +
-                              " is no usable unit per count"};
-            return std::nullopt;
-          }
-          if (!factor && olderOwn && calibration[c].volts) {
-            units[c] = calibration[c];  // as such files have always been read
-            continue;
-          }
-          units[c] = {factor.value_or(0), "V", true};  // 0: to be chosen from the values
         }
         continue;
       }
-      // No header: [time,] INP1, INP2 by position.
-      timeColumn = header->size() >= 3 ? 0 : -1;
-      inp1Column = timeColumn + 1;
-      inp2Column = timeColumn + 2;
+      layout = PositionalLayout(header->size(), told, record);
     }
-    const auto fields = Split(line, separator);
+    const std::size_t sample = record.totalSamples++;
+    if (sample < from || sample >= from + kMostSamples) continue;  // counted, not kept
+    const auto fields = Split(line, layout->separator);
     if (!fields) {
       why = {where, "a quoted field is not closed where it ends"};
       return std::nullopt;
     }
-    const int needed = std::max({timeColumn, inp1Column, inp2Column}) + 1;
+    const int needed =
+        std::max(layout->timeColumn,
+                 layout->columns.empty()
+                     ? -1
+                     : *std::max_element(layout->columns.begin(), layout->columns.end())) +
+        1;
     if (static_cast<int>(fields->size()) < needed) {
       why = {where, "a channel is missing on this line"};
       return std::nullopt;
     }
-    if (record.inp1.size() == kMostSamples) {
-      why = {where, "more than 32768 samples"};
-      return std::nullopt;
-    }
-    for (std::size_t c = 0; c < 2; ++c) {
-      const Field& field = (*fields)[static_cast<std::size_t>(c == 0 ? inp1Column : inp2Column)];
-      const auto value = Parse(field, decimal);
+    for (std::size_t c = 0; c < layout->columns.size(); ++c) {
+      const Field& field = (*fields)[static_cast<std::size_t>(layout->columns[c])];
+      const auto value = Parse(field, layout->decimal);
       if (!value) {
         why = {where, "not a number: " + Quoted(field.text)};
         return std::nullopt;
       }
-      if (units[c].volts && units[c].perCount == 0) {
-        unscaled[c].push_back(*value);  // volts with no factor: counted once all are read
-        (c == 0 ? record.inp1 : record.inp2).push_back(0);
-        continue;
-      }
-      std::string problem;
-      const double perCount = units[c].volts ? units[c].perCount : 1.0;
-      const auto count = CountOf(*value, perCount, problem);
-      if (!count) {
-        why = {where, problem};
-        return std::nullopt;
-      }
-      (c == 0 ? record.inp1 : record.inp2).push_back(*count);
+      record.channels[c].values.push_back(*value);
     }
-    if (timeColumn >= 0) {
-      const Field& field = (*fields)[static_cast<std::size_t>(timeColumn)];
-      const auto time = Parse(field, decimal);
+    if (layout->timeColumn >= 0) {
+      const Field& field = (*fields)[static_cast<std::size_t>(layout->timeColumn)];
+      const auto time = Parse(field, layout->decimal);
       if (!time) {
         why = {where, "not a time: " + Quoted(field.text)};
         return std::nullopt;
       }
-      times.push_back(*time);
-      timeResolutions.push_back(Resolution(field.text));
-      timeLines.push_back(number);
+      times.push_back(*time * layout->secondsPerTime);
+      resolutions.push_back(Resolution(field.text) * layout->secondsPerTime);
     }
+    record.lines.push_back(number);
   }
-  if (record.inp1.empty()) {
+  if (record.totalSamples == 0) {
     why = {"line " + std::to_string(number), "no sample line"};
     return std::nullopt;
   }
-  record.takenAt = takenAt;
-  // Volts that name no factor (another tool's file): one factor per channel puts its largest
-  // magnitude at the converter's full scale, 2047 counts; each value is then rounded to its
-  // nearest count, half a count at most from the value.
-  for (std::size_t c = 0; c < 2; ++c) {
-    if (unscaled[c].empty()) continue;
-    double largest = 0;
-    for (const double v : unscaled[c]) largest = std::max(largest, std::fabs(v));
-    const double perCount = largest > 0 ? largest / 2047 : 1;
-    auto& samples = c == 0 ? record.inp1 : record.inp2;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<std::int32_t>(std::lround(unscaled[c][i] / perCount));
-    }
-  }
-  // The rate from the time column: samples after the first over the time they span, the times
-  // evenly spaced within the digits they are written with.
-  // All times alike (this program's files of a record whose rate was unknown): the rate stays
-  // unknown.
-  const bool timesAlike =
-      std::all_of(times.begin(), times.end(), [&](double t) { return t == times.front(); });
-  for (std::size_t i = 1; i < times.size() && !timesAlike; ++i) {
-    if (times[i] <= times[i - 1]) {
-      why = {"line " + std::to_string(timeLines[i]), "the time does not increase"};
-      return std::nullopt;
-    }
-  }
-  if (times.size() >= 2 && !timesAlike) {
-    const double step = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
-    for (std::size_t i = 1; i + 1 < times.size(); ++i) {
-      const double expected = times.front() + step * static_cast<double>(i);
-      const double allowed = timeResolutions[i] + 1e-9 * std::fabs(expected);
-      if (std::fabs(times[i] - expected) > allowed) {
-        why = {"line " + std::to_string(timeLines[i]), "the times are not evenly spaced"};
-        return std::nullopt;
-      }
-    }
-    const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
-    // The times carry 10 significant digits: the rate is good to 9 (44100 Hz, not 44099.9999).
-    const double scale = std::pow(10.0, 8 - std::floor(std::log10(rate)));
-    record.sampleRateHz = std::round(rate * scale) / scale;
-  }
+  for (FileChannel& channel : record.channels) channel.total = record.totalSamples;
+  if (layout) record.takenAt = layout->takenAt;
+  if (!RateFromTimes(times, resolutions, record.lines, record, why)) return std::nullopt;
+  if (!layout || layout->timeColumn < 0) record.sampleRateHz = commentRate.value_or(0);
   return record;
 }
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "formats/record_data.h"
+#include "formats/file_record.h"
 
 namespace formats {
 
@@ -20,17 +20,20 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
 // nothing to refuse.
 inline constexpr std::size_t kMostLineLength = 4096;
 
-// Either flavour (told by the header, or by the first line's separators), with or without the
-// time column and the header, a UTF-8 byte-order mark, CR LF or LF. Fields follow RFC 4180: a
-// quoted field is one field, with "" for a quote inside it and, in the comma flavour, a decimal
-// comma allowed. Values in volts (a header saying "[V]") are turned into counts with the factor
-// the header names ("(0.005 V/count)"), never with a calibration in force now; a volts column
-// naming none is scaled so its largest magnitude is full scale (2047 counts), except in this
-// program's own files from before the factors were named, read with `calibration` as they
-// always were. The rate comes
-// from the time column when there is one: its times must be finite, increasing and evenly
-// spaced within the digits they are written with.
-std::optional<RecordData> ReadCsv(const std::filesystem::path& file,
-                                  const ChannelUnits& calibration, NotARecord& why);
+// A CSV as this program, tools and spreadsheets write it: comma, semicolon (with a decimal
+// comma) or tab separators, told by the first line that is not a comment (";" or "#", as
+// sigrok writes them first); with or without a header (names matched without regard to case)
+// and a time column ("time" or "czas", in s, ms, us or ns); a UTF-8 byte-order mark, CR LF or
+// LF; a Unicode minus. Fields follow RFC 4180: a quoted field is one field, with "" for a quote
+// inside it and, in the comma flavour, a decimal comma allowed. A header that names no INP
+// columns is read by position after the time column. Values in volts whose header names their
+// factor ("INP1 [V] (0.005 V/count)") are read with it, never with a calibration in force
+// now, except in this program's own files from before the factors were named, read with
+// `calibration` as they always were. The rate comes from the time column (finite, increasing
+// and evenly spaced within the digits written), else from sigrok's "; Samplerate:" comment.
+// Lines from sample `from` on are kept, up to 32768; the rest are counted.
+std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
+                                          const ChannelUnits& calibration, std::size_t from,
+                                          NotARecord& why);
 
 }  // namespace formats

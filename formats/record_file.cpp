@@ -116,23 +116,65 @@ void SaveRecordFile(const QString& file, const RecordData& record, const Channel
   results::SaveWholeFile(file, RecordBytes(record, units, format));
 }
 
-std::optional<std::vector<card::SamplePair>> ReadReplay(
-    const std::filesystem::path& file, const measurements::Calibration& calibration,
-    std::string& why) {
-  const ReadRecordFile read = ReadRecord(file, measurements::UnitsFor(calibration, false));
+std::optional<Replay> ReadReplay(const std::filesystem::path& file,
+                                 const measurements::Calibration& calibration,
+                                 const ReadOptions& options, std::string& why) {
+  ReadRecordFile read = ReadRecord(file, measurements::UnitsFor(calibration, false), options);
   if (!read.record) {
     why = file.string() + (read.problem.where.empty() ? "" : ": " + read.problem.where) + ": " +
           read.problem.what;
     return std::nullopt;
   }
-  std::vector<card::SamplePair> samples;
+  Replay replay;
   for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
-    samples.push_back({read.record->inp1[i], read.record->inp2[i]});
+    replay.samples.push_back({read.record->inp1[i], read.record->inp2[i]});
   }
-  return samples;
+  replay.sampleRateHz = read.record->sampleRateHz;
+  replay.units = read.units;
+  replay.notices = std::move(read.notices);
+  return replay;
 }
 
-ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration) {
+namespace {
+
+// This program's results file, as channels: INP1 and INP2 in counts.
+std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file, std::size_t from,
+                                              NotARecord& why) {
+  const results::ReadRecord saved = results::ReadSavedRecord(file);
+  if (!saved.record) {
+    if (saved.problem.line > 0) why.where = "line " + std::to_string(saved.problem.line);
+    why.what = saved.problem.what;
+    return std::nullopt;
+  }
+  FileRecord record;
+  record.firstSample = from;
+  record.totalSamples = saved.record->samples.size();
+  for (const char* name : {"INP1", "INP2"}) {
+    FileChannel channel{name, {}, measurements::ValueUnit{}, true, record.totalSamples};
+    for (std::size_t i = from; i < saved.record->samples.size(); ++i) {
+      const card::SamplePair& pair = saved.record->samples[i];
+      channel.values.push_back(name[3] == '1' ? pair.channel1 : pair.channel2);
+    }
+    record.channels.push_back(std::move(channel));
+  }
+  // The rate table's text, or any other rate as the writer gives it ("44.1 kHz").
+  record.sampleRateHz = card::RateHzOfText(saved.record->rateText)
+                            .value_or(ParseSigrokRate(saved.record->rateText).value_or(0));
+  // Written in the saving machine's locale; this one's, the program's own and the C locale's
+  // are tried.
+  const QDateTime taken = results::HeaderDateTime(
+      saved.record->dateText, saved.record->timeText,
+      {QLocale::system(), QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()});
+  if (taken.isValid()) {
+    record.takenAt = TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
+  }
+  return record;
+}
+
+}  // namespace
+
+ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration,
+                          const ReadOptions& options) {
   ReadRecordFile read;
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) {
@@ -145,36 +187,18 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     return read;
   }
   const std::optional<Format> format = FormatOfFile(file);
+  std::optional<FileRecord> channels;
   if (format == Format::Sigrok) {
-    read.record = ReadSigrokSession(file, calibration, read.problem);
+    channels = ReadSigrokChannels(file, options.from, read.problem);
   } else if (format == Format::CsvComma) {
-    read.record = ReadCsv(file, calibration, read.problem);
+    channels = ReadCsvChannels(file, calibration, options.from, read.problem);
   } else if (format == Format::Wav) {
-    read.record = ReadWav(file, calibration, read.problem);
+    channels = ReadWavChannels(file, options.from, read.problem);
   } else {
-    const results::ReadRecord saved = results::ReadSavedRecord(file);
-    if (!saved.record) {
-      if (saved.problem.line > 0) read.problem.where = "line " + std::to_string(saved.problem.line);
-      read.problem.what = saved.problem.what;
-      return read;
-    }
-    RecordData record;
-    for (const card::SamplePair& pair : saved.record->samples) {
-      record.inp1.push_back(pair.channel1);
-      record.inp2.push_back(pair.channel2);
-    }
-    // The rate table's text, or any other rate as the writer gives it ("44.1 kHz").
-    record.sampleRateHz = card::RateHzOfText(saved.record->rateText)
-                              .value_or(ParseSigrokRate(saved.record->rateText).value_or(0));
-    // Written in the saving machine's locale; this one's, the program's own and the C locale's
-    // are tried.
-    const QDateTime taken = results::HeaderDateTime(
-        saved.record->dateText, saved.record->timeText,
-        {QLocale::system(), QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()});
-    if (taken.isValid()) {
-      record.takenAt = TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
-    }
-    read.record = std::move(record);
+    channels = ReadResultsChannels(file, options.from, read.problem);
+  }
+  if (channels) {
+    read.record = RecordOf(std::move(*channels), options, read.units, read.notices, read.problem);
   }
   return read;
 }

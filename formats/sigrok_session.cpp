@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,12 +50,10 @@ std::map<std::string, std::string> Section(const std::string& text, const std::s
   return values;
 }
 
-// What a member may hold: a channel's member at most a whole record of floats, any other (the
-// version, the metadata, the units) a few kilobytes.
-constexpr std::size_t kMostChannelBytes = kMostSamples * 4;
+// What a text member (the version, the metadata, the units) may hold: a few kilobytes.
 constexpr std::size_t kMostTextBytes = 64 * 1024;
-// A whole session is far smaller: this much is refused before the archive is opened.
-constexpr std::uintmax_t kMostSessionBytes = 16 * 1024 * 1024;
+// A larger session is refused before the archive is opened.
+constexpr std::uintmax_t kMostSessionBytes = std::uintmax_t{1} << 30;
 
 struct MemberRead {
   std::optional<std::string> bytes;  // empty: absent, or refused with `problem`
@@ -229,12 +228,52 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
   return bytes;
 }
 
-std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
-                                            const ChannelUnits& calibration, NotARecord& why) {
+namespace {
+
+// The member's samples from `skip` on, at most `most` of them, inflating no further than that.
+MemberRead MemberFloats(zip_t* archive, const std::string& name, std::size_t skip, std::size_t most,
+                        std::vector<double>& values) {
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive, name.c_str(), 0),
+                                                         zip_fclose);
+  if (!file) {
+    return {std::nullopt, "member " + name + " cannot be read (" + zip_strerror(archive) + ")"};
+  }
+  std::size_t index = 0;
+  unsigned char bytes[16384];
+  std::size_t held = 0;  // bytes of a value split between two reads
+  while (index < skip + most) {
+    const zip_int64_t read = zip_fread(file.get(), bytes + held, sizeof bytes - held);
+    if (read < 0) {
+      return {std::nullopt,
+              "member " + name + " cannot be read (" + zip_file_strerror(file.get()) + ")"};
+    }
+    if (read == 0) break;
+    const std::size_t available = held + static_cast<std::size_t>(read);
+    std::size_t at = 0;
+    for (; at + 4 <= available && index < skip + most; at += 4, ++index) {
+      if (index < skip) continue;
+      const std::uint32_t bits = static_cast<std::uint32_t>(bytes[at]) |
+                                 static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+                                 static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+                                 static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+      float value;
+      std::memcpy(&value, &bits, 4);
+      values.push_back(value);
+    }
+    held = available - at;
+    std::memmove(bytes, bytes + at, held);
+  }
+  return {std::string(), {}};
+}
+
+}  // namespace
+
+std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, std::size_t from,
+                                             NotARecord& why) {
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
   if (!sizeError && size > kMostSessionBytes) {
-    why.what = "larger than a session of one record can be";
+    why.what = "larger than a session this program reads (1 GiB)";
     return std::nullopt;
   }
   int error = 0;
@@ -264,9 +303,9 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
     why.what = "the session has no metadata";
     return std::nullopt;
   }
-  const std::string* metadata = &*metadataRead.bytes;
-  const auto device = Section(*metadata, "device 1");
-  RecordData record;
+  const auto device = Section(*metadataRead.bytes, "device 1");
+  FileRecord record;
+  record.firstSample = from;
   if (const auto rate = device.find("samplerate"); rate != device.end()) {
     const auto hz = ParseSigrokRate(rate->second);
     const bool unknown = Trim(rate->second) == "0 Hz" || Trim(rate->second) == "0";
@@ -276,22 +315,22 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
     }
     record.sampleRateHz = hz.value_or(0);
   }
-  // Analog channels are numbered after the logic ones; find ours by name.
-  std::map<std::string, int> analog;
+  // The analog channels in the session's order (analog1, analog2, ... after the logic
+  // channels' numbers); the logic channels are left out.
+  std::map<int, std::string> analog;
+  int logic = 0;
   for (const auto& [key, value] : device) {
-    if (key.rfind("analog", 0) == 0 && key.size() > 6) analog[value] = std::atoi(key.c_str() + 6);
-  }
-  std::array<int, 2> numbers{};
-  for (std::size_t c = 0; c < 2; ++c) {
-    const std::string name = c == 0 ? "INP1" : "INP2";
-    if (!analog.count(name)) {
-      why.what = "no analog channel " + name + " in the session";
-      return std::nullopt;
+    if (key.rfind("analog", 0) == 0 && key.size() > 6 && std::isdigit(key[6])) {
+      analog[std::atoi(key.c_str() + 6)] = value;
     }
-    numbers[c] = analog[name];
+    if (key.rfind("probe", 0) == 0 && key.size() > 5 && std::isdigit(key[5])) ++logic;
   }
-  // The factors this program wrote, when it did; else the operator's calibration.
-  ChannelUnits units = calibration;
+  if (logic > 0 && !analog.empty()) {
+    record.notices.push_back(std::to_string(logic) + " logic channel" + (logic > 1 ? "s" : "") +
+                             " of the session left out");
+  }
+  // The factors this program wrote, when it did; without them the values are another tool's.
+  std::map<std::string, measurements::ValueUnit> ownUnits;
   const MemberRead stored = Member(archive.get(), kUnitsMember, kMostTextBytes);
   if (!stored.problem.empty()) {
     why.what = stored.problem;
@@ -309,61 +348,57 @@ std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
       std::string name, unit;
       double perCount = 0;
       if (!(fields >> name >> unit >> perCount)) continue;
-      const std::size_t c = name == "INP2" ? 1 : 0;
       if (!UsableFactor(perCount)) {
         why.what = name + "'s factor " + Number(perCount) + " in " + kUnitsMember +
                    " is no usable unit per count";
         return std::nullopt;
       }
-      units[c] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
+      ownUnits[name] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
     }
   }
-  for (std::size_t c = 0; c < 2; ++c) {
-    std::vector<std::int32_t>& samples = c == 0 ? record.inp1 : record.inp2;
+  for (const auto& [number, name] : analog) {
+    FileChannel channel;
+    channel.name = name;
+    if (const auto own = ownUnits.find(name); own != ownUnits.end()) channel.unit = own->second;
+    channel.countsIfWhole = false;  // another tool's values are volts (sigrok's demo: +-10 V)
+    std::size_t total = 0;
     for (int chunk = 1;; ++chunk) {
-      const std::string member =
-          "analog-1-" + std::to_string(numbers[c]) + "-" + std::to_string(chunk);
-      const MemberRead read = Member(archive.get(), member, kMostChannelBytes);
-      if (!read.problem.empty()) {
-        why.what = read.problem;
-        return std::nullopt;
-      }
-      if (!read.bytes) {
+      const std::string member = "analog-1-" + std::to_string(number) + "-" + std::to_string(chunk);
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_stat(archive.get(), member.c_str(), 0, &stat) != 0) {
         if (chunk == 1) {
-          why.what = std::string(c == 0 ? "INP1" : "INP2") + "'s samples (member " + member +
-                     ") are missing";
+          why.what = name + "'s samples (member " + member + ") are missing";
           return std::nullopt;
         }
         break;
       }
-      const std::string* bytes = &*read.bytes;
-      for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) {
-        std::uint32_t bits = 0;
-        for (int b = 0; b < 4; ++b) {
-          bits |= static_cast<std::uint32_t>(static_cast<unsigned char>((*bytes)[i + b]))
-                  << (8 * b);
-        }
-        float value;
-        std::memcpy(&value, &bits, 4);
-        if (samples.size() == kMostSamples) {
-          why = {"sample " + std::to_string(samples.size()), "more than 32768 samples"};
-          return std::nullopt;
-        }
-        std::string problem;
-        const auto count = CountOf(value, units[c].perCount, problem);
-        if (!count) {
-          why = {"sample " + std::to_string(samples.size()), problem};
-          return std::nullopt;
-        }
-        samples.push_back(*count);
+      if ((stat.valid & ZIP_STAT_SIZE) == 0) {
+        why.what = "member " + member + " does not say its size";
+        return std::nullopt;
       }
+      // Only what falls in the kept part is inflated; the rest is counted by its size.
+      const std::size_t samples = static_cast<std::size_t>(stat.size / 4);
+      const std::size_t wanted = from + kMostSamples;
+      if (total + samples > from && total < wanted) {
+        const std::size_t skip = from > total ? from - total : 0;
+        const std::size_t before = channel.values.size();
+        const MemberRead read = MemberFloats(
+            archive.get(), member, skip, std::min(samples, wanted - total) - skip, channel.values);
+        if (!read.problem.empty()) {
+          why.what = read.problem;
+          return std::nullopt;
+        }
+        if (channel.values.size() - before != std::min(samples, wanted - total) - skip) {
+          why.what = "member " + member + " ends before its declared size";
+          return std::nullopt;
+        }
+      }
+      total += samples;
     }
-  }
-  if (record.inp1.empty() || record.inp1.size() != record.inp2.size()) {
-    why.what = record.inp1.empty() ? "no samples in the session"
-                                   : "INP1 has " + std::to_string(record.inp1.size()) +
-                                         " samples and INP2 " + std::to_string(record.inp2.size());
-    return std::nullopt;
+    channel.total = total;
+    record.totalSamples = std::max(record.totalSamples, total);
+    record.channels.push_back(std::move(channel));
   }
   return record;
 }

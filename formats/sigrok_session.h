@@ -9,15 +9,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "formats/record_data.h"
+#include "formats/file_record.h"
 
 namespace formats {
 
 QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& units);
 
-// The channels named INP1 and INP2 (else the first two analog channels), in counts.
-std::optional<RecordData> ReadSigrokSession(const std::filesystem::path& file,
-                                            const ChannelUnits& calibration, NotARecord& why);
+// Every analog channel of the session in its order (logic channels are left out), with this
+// program's own factors where it wrote them; samples from `from` on, at most 32768 of each,
+// inflated, the rest counted by the members' sizes.
+std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, std::size_t from,
+                                             NotARecord& why);
 
 // "1 kHz", "12.5 MHz", "200 Hz": a rate as sigrok writes it, and back.
 std::string SigrokRateText(double hz);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "card/runtime_error.h"
@@ -139,93 +141,119 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   return memory.bytes;
 }
 
-std::optional<RecordData> ReadWav(const std::filesystem::path& file,
-                                  const ChannelUnits& calibration, NotARecord& why) {
+namespace {
+
+// The bytes of one sample of a channel in the data chunk; 0 for a coding of no fixed size.
+int BytesPerSample(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// This program's factors from the file's comment ("oscyloskop units: INP1 V 0.005 INP2 counts
+// 1"), by channel name; false with `why` for one that is no usable factor.
+bool OwnUnits(const char* comment, std::map<std::string, measurements::ValueUnit>& units,
+              NotARecord& why) {
+  if (comment == nullptr || std::strncmp(comment, kCommentStart, std::strlen(kCommentStart)) != 0) {
+    return true;
+  }
+  std::istringstream fields(comment + std::strlen(kCommentStart));
+  std::string name, unit;
+  double perCount = 1;
+  while (fields >> name >> unit >> perCount) {
+    if (!UsableFactor(perCount)) {
+      why.what = name + "'s factor " + std::to_string(perCount) +
+                 " in the file's comment is no usable unit per count";
+      return false;
+    }
+    units[name] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std::size_t from,
+                                          NotARecord& why) {
   SF_INFO info{};
   SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
   if (sound == nullptr) {
     why.what = std::string("not a WAV file (") + sf_strerror(nullptr) + ")";
     return std::nullopt;
   }
-  const auto close = [&] { sf_close(sound); };
-  if (info.channels != 2) {
-    why.what =
-        "INP2 is missing: the file has " + std::to_string(info.channels) + " channel(s), not 2";
-    close();
-    return std::nullopt;
-  }
-  if (info.frames > static_cast<sf_count_t>(kMostSamples)) {
-    why = {"sample " + std::to_string(kMostSamples), "more than 32768 samples"};
-    close();
-    return std::nullopt;
-  }
+  const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(sound, sf_close);
   const int subtype = info.format & SF_FORMAT_SUBMASK;
-  ChannelUnits units{};
-  if (subtype == SF_FORMAT_PCM_16) {
-    // Full scale of the PCM is the converter's: 32768 to 2048 counts.
-    units[0].perCount = units[1].perCount = 16;
-  } else if (subtype == SF_FORMAT_FLOAT) {
-    const char* comment = sf_get_string(sound, SF_STR_COMMENT);
-    if (comment != nullptr &&
-        std::strncmp(comment, kCommentStart, std::strlen(kCommentStart)) == 0) {
-      std::istringstream fields(comment + std::strlen(kCommentStart));
-      std::string name, unit;
-      double perCount = 1;
-      while (fields >> name >> unit >> perCount) {
-        if (!UsableFactor(perCount)) {
-          why.what = name + "'s factor " + std::to_string(perCount) +
-                     " in the file's comment is no usable unit per count";
-          close();
-          return std::nullopt;
-        }
-        units[name == "INP2" ? 1 : 0] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
-      }
-    } else {
-      units = calibration;  // another program's float WAV: counts, or the operator's volts
-    }
-  } else {
-    why.what = "a WAV file of 32-bit float or 16-bit PCM samples is needed";
-    close();
-    return std::nullopt;
-  }
-  std::optional<TakenAt> takenAt;
-  if (const char* date = sf_get_string(sound, SF_STR_DATE)) takenAt = TakenAtOf(date);
-  std::vector<double> frames(static_cast<std::size_t>(info.frames) * 2);
-  // PCM read as doubles arrives scaled to +-1: back to its 16-bit steps first.
-  sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, subtype == SF_FORMAT_PCM_16 ? SF_TRUE : SF_FALSE);
-  const sf_count_t read = sf_readf_double(sound, frames.data(), info.frames);
-  close();
-  if (read != info.frames) {
-    why.what = "the file ends after " + std::to_string(read) + " of its " +
-               std::to_string(info.frames) + " samples";
-    return std::nullopt;
-  }
-  // libsndfile reads a cut file as far as it goes: its header says how far it should.
-  const int bytesPerFrame = 2 * (subtype == SF_FORMAT_PCM_16 ? 2 : 4);
-  if (const auto data = DataChunk(file); data && data->declared > data->present) {
-    why.what = "the file ends after " + std::to_string(data->present / bytesPerFrame) + " of its " +
-               std::to_string(data->declared / bytesPerFrame) + " samples";
-    return std::nullopt;
-  }
-  RecordData record;
+  const bool floating = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+  std::map<std::string, measurements::ValueUnit> own;
+  if (floating && !OwnUnits(sf_get_string(sound, SF_STR_COMMENT), own, why)) return std::nullopt;
+  const bool ours = !own.empty() && info.channels == 2;
+
+  FileRecord record;
+  record.firstSample = from;
+  record.totalSamples = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
   record.sampleRateHz = info.samplerate;
-  record.takenAt = takenAt;
-  for (sf_count_t i = 0; i < read; ++i) {
-    for (std::size_t c = 0; c < 2; ++c) {
-      double value = frames[static_cast<std::size_t>(2 * i) + c];
-      if (subtype == SF_FORMAT_PCM_16) value = std::round(value * 32768.0 / 16) * 16;
-      std::string problem;
-      const auto count = CountOf(value, units[c].perCount, problem);
-      if (!count) {
-        why = {"sample " + std::to_string(i), problem};
-        return std::nullopt;
-      }
-      (c == 0 ? record.inp1 : record.inp2).push_back(*count);
+  if (const char* date = sf_get_string(sound, SF_STR_DATE)) record.takenAt = TakenAtOf(date);
+  // libsndfile reads a cut file as far as it goes: its header says how far it should.
+  if (const int bytes = BytesPerSample(subtype); bytes > 0) {
+    const auto frameBytes =
+        static_cast<std::uint64_t>(bytes) * static_cast<unsigned>(info.channels);
+    if (const auto data = DataChunk(file); data && data->declared > data->present) {
+      why.what = "the file ends after " + std::to_string(data->present / frameBytes) + " of its " +
+                 std::to_string(data->declared / frameBytes) + " samples";
+      return std::nullopt;
     }
   }
-  if (record.inp1.empty()) {
-    why.what = "no samples in the file";
-    return std::nullopt;
+  const std::size_t kept =
+      from < record.totalSamples ? std::min(record.totalSamples - from, kMostSamples) : 0;
+  const auto channels = static_cast<std::size_t>(info.channels);
+  std::vector<double> frames(kept * channels);
+  // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
+  sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
+  if (kept > 0) {
+    if (sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
+      why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
+                 sf_strerror(sound) + ")";
+      return std::nullopt;
+    }
+    const sf_count_t read = sf_readf_double(sound, frames.data(), static_cast<sf_count_t>(kept));
+    if (read != static_cast<sf_count_t>(kept)) {
+      why.what = "the file ends after " +
+                 std::to_string(from + static_cast<std::size_t>(std::max<sf_count_t>(read, 0))) +
+                 " of its " + std::to_string(record.totalSamples) + " samples";
+      return std::nullopt;
+    }
+  }
+  for (std::size_t c = 0; c < channels; ++c) {
+    FileChannel channel;
+    channel.name = ours ? (c == 0 ? "INP1" : "INP2") : std::to_string(c + 1);
+    channel.total = record.totalSamples;
+    channel.values.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+      const double value = frames[i * channels + c];
+      // Integer PCM: its full scale is the converter's, 2048 counts, rounded to whole counts.
+      channel.values.push_back(floating ? value : std::round(value * 2048));
+    }
+    if (ours) {
+      if (const auto unit = own.find(channel.name); unit != own.end()) channel.unit = unit->second;
+    } else if (!floating) {
+      channel.unit = measurements::ValueUnit{};
+    } else {
+      channel.countsIfWhole = false;  // another program's floats: scaled
+    }
+    record.channels.push_back(std::move(channel));
   }
   return record;
 }

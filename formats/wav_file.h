@@ -7,16 +7,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "formats/record_data.h"
+#include "formats/file_record.h"
 
 namespace formats {
 
 QByteArray WavBytes(const RecordData& record, const ChannelUnits& units);
 
-// Float WAV: as this program's comment says, else in the units the calibration gives (counts
-// when it has none); 16-bit PCM scaled so that its full scale is the converter's (32768 steps
-// to 2048 counts), rounded to whole counts.
-std::optional<RecordData> ReadWav(const std::filesystem::path& file,
-                                  const ChannelUnits& calibration, NotARecord& why);
+// Every channel of any WAV libsndfile reads, named "1", "2", ... (this program's own INP1 and
+// INP2 with the factors its comment keeps). Integer PCM of any depth is scaled so that its
+// full scale is the converter's (+-1 to 2048 counts) and rounded to whole counts; another
+// program's floats are values without a unit. Samples from `from` on, at most 32768.
+std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std::size_t from,
+                                          NotARecord& why);
 
 }  // namespace formats

@@ -61,7 +61,8 @@ std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::
 std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
                       const RecordFacts& facts, const Calibration& calibration,
                       const std::optional<CursorPositions>& cursors) {
-  const std::array<ValueUnit, 2> units = UnitsFor(calibration, facts.inputRange);
+  const std::array<ValueUnit, 2> units =
+      facts.units.value_or(UnitsFor(calibration, facts.inputRange));
   const RecordReport report =
       MeasureRecord(inp1, inp2, facts.sampleRateHz, units, facts.triggerMarker);
   std::string text = BlockText(

@@ -19,6 +19,8 @@ struct RecordFacts {
   std::uint32_t samples = 0;
   bool inputRange = false;
   std::optional<std::size_t> triggerMarker;  // INP1's sample the card marked the trigger with
+  // The record's own units, instead of the calibration's (a played file that names them).
+  std::optional<std::array<ValueUnit, 2>> units;
 };
 
 // The two time cursors (sample index on the chart's x axis) and the two value cursors (counts).

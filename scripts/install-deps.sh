@@ -24,6 +24,7 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli qt6-charts-dev libqt6opengl6-dev qt6-gtk-platformtheme"
+  packages="$packages sox gnumeric locales"
   headers=$(guest_headers)
   if [ "$(echo "$headers" | wc -w)" -lt 2 ]; then
     $sudo apt-get update -q

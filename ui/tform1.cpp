@@ -8,6 +8,7 @@
 #include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "card/startup.h"
+#include "formats/record_file.h"
 #include "measurements/panel.h"
 #include "results/results_file.h"
 #include "settings/calibration_file.h"
@@ -180,6 +181,25 @@ void Tform1::czestChange() {
   SetCaption(ui_->Label7, QString::fromLatin1(rate.data(), rate.size()));
 }
 
+void Tform1::PlayingFile(double sampleRateHz, const formats::ChannelUnits& units) {
+  if (units[0].volts || units[1].volts) playedUnits_ = units;
+  if (sampleRateHz <= 0) return;  // the file does not say: played at the control's rate
+  if (const auto code = card::RateCodeOfHz(sampleRateHz)) {
+    ui_->czest->setValue(*code);
+    return;
+  }
+  playedRateHz_ = sampleRateHz;
+  const std::string_view rate = card::RateText(ui_->czest->value());
+  dialogs_.ShowInformation("Plik ma czestotliwosc probkowania " +
+                           formats::RateTextOf(sampleRateHz) + ", ktorej karta nie ma: gra z " +
+                           std::string(rate) + ", a pomiary licza z " +
+                           formats::RateTextOf(sampleRateHz) + ".");
+}
+
+formats::ChannelUnits Tform1::RecordUnits() const {
+  return playedUnits_.value_or(UnitsOf(state_, calibration_));
+}
+
 void Tform1::ScrollBar1Change() {
   state_.konfig = card::WithTriggerLevel(state_.konfig, ui_->ScrollBar1->value());
   ShowKonfig();
@@ -303,7 +323,7 @@ void Tform1::RecordTaken() {
   ScheduleMeasurements();
   if (recordLog_ && state_.record) {
     capture::KeptRecord kept = capture::KeptRecordOf(state_, *state_.record);
-    kept.units = UnitsOf(state_, calibration_);  // as the record was taken, range and all
+    kept.units = RecordUnits();  // as the record was taken, range and all
     recordLog_->Keep(std::move(kept));
     if (recordLog_->Failure()) ShowLogging();
   }
@@ -338,8 +358,10 @@ void Tform1::UpdateMeasurements() {
                                          .count())
           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
           .toStdString();
-  facts.sampleRateHz = record.sampleRateHz;
-  facts.rateText = std::string(record.rateText);
+  facts.sampleRateHz = playedRateHz_.value_or(record.sampleRateHz);
+  facts.rateText =
+      playedRateHz_ ? formats::RateTextOf(*playedRateHz_) : std::string(record.rateText);
+  facts.units = playedUnits_;
   facts.samples = record.samples;
   facts.inputRange = record.inputRange;
   facts.triggerMarker = acquisition::TriggerMarkerIndex(record);
@@ -366,8 +388,7 @@ void Tform1::RecordSaveClick() {
   const ChosenFile chosen = dialogs_.AskRecordFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
-  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), UnitsOf(state_, calibration_),
-                          target.format);
+  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), RecordUnits(), target.format);
 }
 
 void Tform1::LoggingClick(bool on) {
@@ -382,8 +403,7 @@ void Tform1::LoggingClick(bool on) {
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
   const std::filesystem::path folder =
       std::filesystem::path(target.fileName.toStdString()).parent_path();
-  capture::LogSettings settings{folder, target.format, folder / "pomiary.csv",
-                                UnitsOf(state_, calibration_)};
+  capture::LogSettings settings{folder, target.format, folder / "pomiary.csv", RecordUnits()};
   recordLog_ = std::make_unique<capture::RecordLog>(settings);  // throws why it cannot
   loggingFolder_ = QString::fromStdString(folder.string());
   loggingAction_->setChecked(true);

@@ -60,6 +60,10 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
   const measurements::Calibration& calibration() const { return calibration_; }
+  // A record file is played through the simulated card: the rate control starts at the file's
+  // rate when the card has it; when it has not, a box says so and the measurements take the
+  // file's rate. A file that gives its values in volts is shown in its units.
+  void PlayingFile(double sampleRateHz, const formats::ChannelUnits& units);
 
   // The handlers, named after their control and event.
   void FormCreate();
@@ -158,6 +162,10 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   QTimer measurementsDue_;
   QElapsedTimer sinceMeasurements_;
   measurements::Calibration calibration_;
+  // A played file's rate the card has not, and its units when it names volts.
+  std::optional<double> playedRateHz_;
+  std::optional<formats::ChannelUnits> playedUnits_;
+  formats::ChannelUnits RecordUnits() const;
 };
 
 // Sets a label's text and fits the label to it.

@@ -180,14 +180,14 @@ int Serve(const ModelOptions& options) {
   std::unique_ptr<card::SimulatedCard> card;
   if (options.replay) {
     std::string why;
-    auto samples = formats::ReadReplay(*options.replay, {}, why);
-    if (!samples) {
+    auto replay = formats::ReadReplay(*options.replay, {}, {}, why);
+    if (!replay) {
       std::cerr << "oscyloskop-card-model: " << why << "\n";
       return 2;
     }
     card = std::make_unique<card::SimulatedCard>(
         clock, card::SimulatedCard::kDefaultBase,
-        std::make_unique<card::PlayedInputs>(std::move(*samples)));
+        std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
   } else {
     card = std::make_unique<card::SimulatedCard>(clock);
   }

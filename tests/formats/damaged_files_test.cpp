@@ -108,13 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"analog-1-1-1", Floats({1, 2, 3, 4})}, {"analog-1-2-1", Floats({1, 2})}},
                      dir);
                },
-               "INP1 has 4 samples and INP2 2"},
-        // Ten megabytes of zeros deflate to a few kilobytes: more than a record can hold.
+               "'INP1' has 4 samples and 'INP2' 2"},
+        // Ten megabytes of zeros deflate to a few kilobytes: counted by the member's size, only
+        // the record's part inflated.
         Damage{"SigrokBomb", "bomb.sr",
                [](const TempDir& dir) {
                  return EditedSession({{"analog-1-1-1", std::string(10 << 20, '\0')}}, dir);
                },
-               "member analog-1-1-1 is larger than a record can be"},
+               "'INP1' has 2621440 samples and 'INP2' 64"},
         Damage{"SigrokHugeMetadata", "metadata.sr",
                [](const TempDir& dir) {
                  return EditedSession({{"metadata", std::string(1 << 20, '#')}}, dir);

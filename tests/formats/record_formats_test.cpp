@@ -208,17 +208,9 @@ TEST_P(RefusalTest, SaysWhereAndWhy) {
   EXPECT_EQ(read.problem.what, GetParam().what);
 }
 
-std::string ManyLines(int n) {
-  std::string text = "INP1,INP2\n";
-  for (int i = 0; i < n; ++i) text += "1,2\n";
-  return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusalTest,
     testing::Values(
-        BadCase{"CsvTooMany", "m.csv", ManyLines(32769), "line 32770", "more than 32768 samples"},
-        BadCase{"CsvNoInp2", "n.csv", "time,INP1\n0,1\n", "line 1", "no column INP2 in the header"},
         BadCase{"CsvShortLine", "s.csv", "INP1,INP2\n1,2\n3\n", "line 3",
                 "a channel is missing on this line"},
         BadCase{"CsvFraction", "o.csv", "INP1,INP2\n1,2\n100.4,2\n", "line 3",
@@ -248,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a sample line of three integers: '0 1 x'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WavTest, AMonoFileHasNoInp2AndPcmIsScaledToTheConverter) {
+TEST(WavTest, AMonoFileGivesInp1AndPcmIsScaledToTheConverter) {
   TempDir dir;
   const auto write = [&](const std::string& name, int channels, const std::vector<short>& pcm) {
     SF_INFO info{};
@@ -261,9 +253,13 @@ TEST(WavTest, AMonoFileHasNoInp2AndPcmIsScaledToTheConverter) {
     sf_close(sound);
     return file;
   };
-  const formats::ReadRecordFile mono = formats::ReadRecord(write("mono.wav", 1, {1, 2, 3}));
-  ASSERT_FALSE(mono.record);
-  EXPECT_EQ(mono.problem.what, "INP2 is missing: the file has 1 channel(s), not 2");
+  // One channel: INP1, with INP2 at 0, and said.
+  const formats::ReadRecordFile mono = formats::ReadRecord(write("mono.wav", 1, {16, 32, 48}));
+  ASSERT_TRUE(mono.record) << mono.problem.what;
+  EXPECT_EQ(mono.record->inp1, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(mono.record->inp2, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(mono.notices,
+            std::vector<std::string>{"one channel in the file: '1' is taken as INP1, INP2 is 0"});
   // Full scale is the converter's: 32767 is 2048 counts, -32768 is -2048... held at -2047.
   const formats::ReadRecordFile pcm =
       formats::ReadRecord(write("pcm.wav", 2, {16, -16, 32767, -32752, 1600, 0}));

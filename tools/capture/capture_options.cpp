@@ -14,7 +14,7 @@ namespace capture_tool {
 const char kCaptureUsage[] =
     "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
     "                          [--format sr|csv|wav|txt] [--measurements FILE] [--counts]\n"
-    "                          [--simulate[=BASE]] [--replay FILE]\n"
+    "                          [--simulate[=BASE]] [--replay FILE [--channels A[,B]] [--from N]]\n"
     "\n"
     "Takes record after record from the oscilloscope card, as the window's loop does, and keeps\n"
     "each one in DIR as rekord-000001.sr, rekord-000002.sr, ... until N records, SECONDS or\n"
@@ -44,7 +44,11 @@ const char kCaptureUsage[] =
     "                      window keeps them\n"
     "The card:\n"
     "  --simulate[=BASE]   the simulated card at $0300 (or BASE)\n"
-    "  --replay FILE       a saved record played through the simulated card\n"
+    "  --replay FILE       a saved record played through the simulated card, at the file's\n"
+    "                      rate when the card has it and --rate is not given\n"
+    "  --channels A[,B]    the file's channels played as INP1 and INP2 (one: INP2 is 0);\n"
+    "                      without it those named INP1 and INP2, else the first two\n"
+    "  --from N            the file's sample to start at (0); 32768 at most are played\n"
     "  --version, --help\n"
     "\n"
     "Exit status: 0 done (also after Ctrl+C or SIGTERM), 1 the card or a write failed (the\n"
@@ -112,8 +116,9 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
       }
     } else {
       static const std::set<std::string> kTakeAValue{
-          "--rate",  "--length",   "--trigger", "--edge",   "--source",       "--level", "--zakres",
-          "--count", "--duration", "--output",  "--format", "--measurements", "--replay"};
+          "--rate",   "--length",       "--trigger", "--edge",     "--source",
+          "--level",  "--zakres",       "--count",   "--duration", "--output",
+          "--format", "--measurements", "--replay",  "--channels", "--from"};
       if (!kTakeAValue.count(option)) {
         return {std::nullopt, option.rfind("--", 0) == 0 ? "unknown option: '" + option + "'"
                                                          : "unknown argument: '" + option + "'"};
@@ -124,6 +129,7 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
                                   ? option + " needs a value"
                                   : "unknown argument: '" + option + "'"};
       if (option == "--rate") {
+        o.rateGiven = true;
         rate = -1;
         // The window's texts, with a decimal comma ("12,5MHz"), or with a point.
         std::string text = *v;
@@ -181,10 +187,21 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
       } else if (option == "--replay") {
         if (v->empty()) return {std::nullopt, "--replay needs a file"};
         o.replayFile = *v;
+      } else if (option == "--channels") {
+        const auto names = formats::ChannelNamesOf(*v);
+        if (!names) return bad("--channels", *v, "one or two channel names, as NAME or NAME,NAME");
+        o.replayPart.channels = *names;
+      } else if (option == "--from") {
+        const auto from = formats::SampleNumberOf(*v);
+        if (!from) return bad("--from", *v, "a sample number from 0");
+        o.replayPart.from = *from;
       } else {
         return {std::nullopt, "unknown option: '" + option + "'"};
       }
     }
+  }
+  if ((!o.replayPart.channels.empty() || o.replayPart.from > 0) && !o.replayFile) {
+    return {std::nullopt, "--channels and --from choose what --replay plays: give --replay FILE"};
   }
   if (o.replayFile && !o.simulatedBase) o.simulatedBase = card::SimulatedCard::kDefaultBase;
   std::uint32_t konfig = card::StartKonfig(level, rate, length);

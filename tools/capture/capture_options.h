@@ -22,7 +22,9 @@ struct CaptureOptions {
   std::optional<std::filesystem::path> measurements;
   std::optional<card::Port> simulatedBase;
   std::optional<std::string> replayFile;
-  bool counts = false;  // converter counts, whatever the operator's calibration
+  formats::ReadOptions replayPart;  // --channels and --from: what of the file to play
+  bool rateGiven = false;           // --rate was given; else a replay takes its file's rate
+  bool counts = false;              // converter counts, whatever the operator's calibration
   bool help = false;
   bool version = false;
 };

@@ -110,12 +110,29 @@ int main(int argc, char** argv) {
   }
   if (options.simulatedBase) card::DropRawIoForGood();  // before any file is touched
 
-  std::optional<std::vector<card::SamplePair>> replay;
+  std::optional<formats::Replay> replay;
+  std::uint32_t konfig = options.konfig;
+  std::optional<double> playedRateHz;  // the file's, when the card has not its rate
   if (options.replayFile) {
     std::string why;
-    replay = formats::ReadReplay(
-        *options.replayFile, settings::LoadCalibration(settings::DefaultCalibrationFile()), why);
+    replay = formats::ReadReplay(*options.replayFile,
+                                 settings::LoadCalibration(settings::DefaultCalibrationFile()),
+                                 options.replayPart, why);
     if (!replay) return Fail(why);
+    for (const std::string& notice : replay->notices) {
+      std::cerr << "oscyloskop-capture: " << *options.replayFile << ": " << notice << "\n";
+    }
+    // Without --rate the file's rate, when the card has it; else its measurements take it.
+    const std::optional<int> code = card::RateCodeOfHz(replay->sampleRateHz);
+    if (!options.rateGiven && code) {
+      konfig = card::WithRateCode(konfig, *code);
+    } else if (replay->sampleRateHz > 0 && code != card::RateCodeOf(konfig)) {
+      playedRateHz = replay->sampleRateHz;
+      std::cerr << "oscyloskop-capture: " << *options.replayFile << ": its sample rate "
+                << formats::RateTextOf(replay->sampleRateHz) << " is played at "
+                << card::RateText(card::RateCodeOf(konfig))
+                << "; the measurements take the file's rate\n";
+    }
   }
 
   card::SteadyClock clock;
@@ -123,7 +140,7 @@ int main(int argc, char** argv) {
   if (options.simulatedBase) {
     ports = replay ? std::make_unique<card::SimulatedCard>(
                          clock, *options.simulatedBase,
-                         std::make_unique<card::PlayedInputs>(std::move(*replay)))
+                         std::make_unique<card::PlayedInputs>(std::move(replay->samples)))
                    : std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
   } else {
     ports = std::make_unique<card::HardwarePorts>(
@@ -149,11 +166,14 @@ int main(int argc, char** argv) {
   try {
     // The units the window keeps its records in: the operator's calibration for the input
     // range the settings give, unless counts are asked for.
+    // A played file that names volts keeps its own units.
+    const bool fileVolts = replay && (replay->units[0].volts || replay->units[1].volts);
     const formats::ChannelUnits units =
-        options.counts
-            ? formats::ChannelUnits{}
+        options.counts ? formats::ChannelUnits{}
+        : fileVolts
+            ? replay->units
             : measurements::UnitsFor(settings::LoadCalibration(settings::DefaultCalibrationFile()),
-                                     (options.konfig & card::kInputRange) != 0);
+                                     (konfig & card::kInputRange) != 0);
     log = std::make_unique<capture::RecordLog>(
         capture::LogSettings{options.output, options.format, options.measurements, units});
   } catch (const card::RuntimeError& error) {
@@ -173,7 +193,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  acquisition::RecordTaker taker(*ports, state.CardBase, options.konfig, options.lastIndex, stop);
+  acquisition::RecordTaker taker(*ports, state.CardBase, konfig, options.lastIndex, stop);
   auto buffers = std::make_unique<acquisition::SampleBuffers>();
   Progress progress(options);
   int status = 0;
@@ -182,7 +202,9 @@ int main(int argc, char** argv) {
     while (!stop.load() && !log->Failure() && (!options.count || log->Taken() < *options.count)) {
       const auto settings = taker.Take(*buffers);
       if (!settings) break;  // stopped while waiting for the card
-      log->Keep(capture::KeptRecordOf(*buffers, *settings));
+      capture::KeptRecord kept = capture::KeptRecordOf(*buffers, *settings);
+      if (playedRateHz) kept.settings.sampleRateHz = kept.data.sampleRateHz = *playedRateHz;
+      log->Keep(std::move(kept));
       progress.Show(*log);
     }
     taker.Stop();

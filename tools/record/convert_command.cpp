@@ -16,14 +16,11 @@ int Convert(const std::string& in, const std::string& out, formats::CsvFlavour f
            << ": no format for this extension (give .sr, .csv, .wav or .txt)\n";
     return 2;
   }
-  const formats::ReadRecordFile read = formats::ReadRecord(in, CalibrationUnits());
-  if (!read.record) {
-    ReportUnreadable(in, read.problem, errors);
-    return 1;
-  }
+  const formats::ReadRecordFile read = ReadFile(in, errors);
+  if (!read.record) return 1;
   try {
-    // Counts in, counts out: a file does not say which input range it was taken with.
-    formats::SaveRecordFile(QString::fromStdString(out), *read.record, {}, *format);
+    // In the units the input gives: volts stay volts with their factors, counts stay counts.
+    formats::SaveRecordFile(QString::fromStdString(out), *read.record, read.units, *format);
   } catch (const card::RuntimeError& error) {
     errors << "oscyloskop-record: " << out << ": " << error.what() << "\n";
     return 1;

@@ -9,8 +9,9 @@
 
 namespace record_tool {
 
-// Returns 0, or 2 with a message on `errors` for an input that is not a record, an output
-// extension no format has, or an output that could not be written.
+// Written in the units the input gives. Returns 0; 2 for an output extension no format has; 1,
+// with a message on `errors`, for an input that is not a record or an output that could not be
+// written.
 int Convert(const std::string& in, const std::string& out, formats::CsvFlavour flavour,
             std::ostream& errors);
 

@@ -9,6 +9,7 @@ namespace record_tool {
 
 namespace {
 formats::ChannelUnits calibrationUnits{};
+formats::ReadOptions readOptions{};
 }  // namespace
 
 formats::ChannelUnits CalibrationUnits() {
@@ -16,6 +17,22 @@ formats::ChannelUnits CalibrationUnits() {
 }
 void SetCalibrationUnits(const formats::ChannelUnits& units) {
   calibrationUnits = units;
+}
+
+void SetReadOptions(const formats::ReadOptions& options) {
+  readOptions = options;
+}
+
+formats::ReadRecordFile ReadFile(const std::string& file, std::ostream& errors) {
+  formats::ReadRecordFile read = formats::ReadRecord(file, CalibrationUnits(), readOptions);
+  if (!read.record) {
+    ReportUnreadable(file, read.problem, errors);
+  } else {
+    for (const std::string& notice : read.notices) {
+      errors << "oscyloskop-record: " << file << ": " << notice << "\n";
+    }
+  }
+  return read;
 }
 
 void ReportUnreadable(const std::string& file, const formats::NotARecord& why,
@@ -35,11 +52,8 @@ struct Measured {
 };
 
 std::optional<Measured> MeasureFile(const std::string& file, std::ostream& errors) {
-  const formats::ReadRecordFile read = formats::ReadRecord(file, CalibrationUnits());
-  if (!read.record) {
-    ReportUnreadable(file, read.problem, errors);
-    return std::nullopt;
-  }
+  const formats::ReadRecordFile read = ReadFile(file, errors);
+  if (!read.record) return std::nullopt;
   Measured measured;
   measured.samples = read.record->inp1.size();
   if (read.record->sampleRateHz > 0) {
@@ -48,7 +62,7 @@ std::optional<Measured> MeasureFile(const std::string& file, std::ostream& error
   }
   // Without a known rate, times cannot be told: the levels are still measured.
   measured.report = measurements::MeasureRecord(read.record->inp1, read.record->inp2,
-                                                measured.rateHz.value_or(0));
+                                                measured.rateHz.value_or(0), read.units);
   return measured;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/record_data.h"
+#include "formats/record_file.h"
 
 namespace record_tool {
 
@@ -13,6 +13,12 @@ namespace record_tool {
 // it); counts otherwise.
 formats::ChannelUnits CalibrationUnits();
 void SetCalibrationUnits(const formats::ChannelUnits& units);
+// What of each file is taken (--channels, --from); all of the first 32768 samples unless set.
+void SetReadOptions(const formats::ReadOptions& options);
+
+// A file read with those, its notices said on `errors` as "oscyloskop-record: FILE: notice",
+// or its problem as ReportUnreadable says it.
+formats::ReadRecordFile ReadFile(const std::string& file, std::ostream& errors);
 
 // "oscyloskop-record: FILE[: where]: what" on `errors`.
 void ReportUnreadable(const std::string& file, const formats::NotARecord& why,
@@ -20,7 +26,8 @@ void ReportUnreadable(const std::string& file, const formats::NotARecord& why,
 
 // Measures each file: a block of text per file, or with `csv` a header row and one line per
 // file. A file that cannot be read is named on `errors` with its line and reason and the others
-// are still measured. Returns 0, or 2 when any file could not be read.
+// are still measured. Values in the units the file gives (volts where it names them or where
+// they had to be scaled), else counts. Returns 0, or 1 when any file could not be read.
 int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
             std::ostream& errors);
 

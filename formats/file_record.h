@@ -1,0 +1,61 @@
+// What a reader found in a file, before it becomes a record of the card's two channels: every
+// analog channel with its values as the file holds them, and how (if the file says) they turn
+// into converter counts.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/record_data.h"
+#include "formats/record_time.h"
+
+namespace formats {
+
+struct FileChannel {
+  std::string name;            // as the file names it: "INP1", "A0", "CH1", "channel 1"
+  std::vector<double> values;  // as the file holds them
+  // The unit the file gives its values in, with the value of one count: this program's own
+  // files, a "[counts]" column, integer PCM. Any value off a whole count is refused. Without
+  // it the values are another tool's (see RecordOf).
+  std::optional<measurements::ValueUnit> unit;
+  // Whole values in the converter's range are read as counts (a CSV column of counts made
+  // elsewhere); false for values that are never counts (a float WAV, a sigrok session).
+  bool countsIfWhole = true;
+  std::size_t total = 0;  // samples in the file, kept or not
+};
+
+struct FileRecord {
+  std::vector<FileChannel> channels;  // the analog channels, in the file's order
+  std::size_t firstSample = 0;        // the file's number of the first value kept
+  std::size_t totalSamples = 0;       // of the longest channel, kept or not
+  double sampleRateHz = 0;            // 0 when the file does not say
+  std::optional<TakenAt> takenAt;
+  // For text files, the line of each sample, so a refused value is named by its line.
+  std::vector<int> lines;
+  std::vector<std::string> notices;  // what the reader left out
+};
+
+// What to take from a file that holds more than the card's record.
+struct ReadOptions {
+  // The channels to take as INP1 and INP2, by name (one name: INP2 is 0). Without: the
+  // channels named INP1 and INP2, else the first two.
+  std::vector<std::string> channels;
+  std::size_t from = 0;  // the first sample taken
+};
+
+// --channels NAME[,NAME]: one or two names; nothing for an empty name or more than two.
+std::optional<std::vector<std::string>> ChannelNamesOf(const std::string& text);
+// --from SAMPLE: a whole number from 0.
+std::optional<std::size_t> SampleNumberOf(const std::string& text);
+// The record of the card's two channels in a file's channels: chosen as `options` say, the
+// first 32768 samples from `options.from`, values turned into counts. Values the file gives no
+// unit for are counts when every one is a whole number in the samples' range (and
+// countsIfWhole allows); otherwise one factor per channel puts the channel's largest magnitude
+// at 2047 counts, and that factor in volts becomes the channel's unit (the rounding costs at
+// most half a count). `units` gets each channel's unit; `notices` what was left out or scaled.
+std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, ChannelUnits& units,
+                                   std::vector<std::string>& notices, NotARecord& why);
+
+}  // namespace formats
