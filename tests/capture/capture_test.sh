@@ -174,5 +174,38 @@ else
   fail "calibration and --counts"; head -n2 "$work/volts/rekord-000001.csv" "$work/counts/rekord-000001.csv"
 fi
 
+# 9. A replay without --rate is played at its file's rate when the card has it (50 kHz); at a
+# rate it has not (48 kHz) the tool says so and the records and measurements take the file's.
+# Either way the 1 kHz sine in the file measures 1 kHz (within 2 %: the simulated card starts
+# its playback again at the trigger, half way through the record; at the card's 1 kHz it would
+# measure 21 Hz).
+column_of() {  # the number of the column whose heading is $1 in the CSV $2
+  head -n1 "$2" | tr ',' '\n' | grep -n -x -F -e "$1" | cut -d: -f1
+}
+for rate in 50000 48000; do
+  awk -v rate="$rate" 'BEGIN { print "time [s],INP1,INP2";
+    for (i = 0; i < 4096; i++) printf "%.10g,%d,0\n", i / rate, 1500 * sin(2 * 3.14159265358979 * 1000 * i / rate) }' \
+    >"$work/sine$rate.csv"
+  mkdir "$work/played$rate"
+  status=0
+  "$capture" --replay "$work/sine$rate.csv" --count 1 --format csv --output "$work/played$rate" \
+    --measurements "$work/played$rate.csv" >"$work/played$rate.out" 2>&1 || status=$?
+  frequency=$(sed -n 2p "$work/played$rate.csv" |
+    cut -d, -f"$(column_of 'INP1 frequency [Hz]' "$work/played$rate.csv")")
+  step=$(sed -n 3p "$work/played$rate/rekord-000001.csv" | cut -d, -f1)
+  said=no
+  grep -qF "its sample rate 48 kHz is played at 1kHz; the measurements take the file's rate" \
+    "$work/played$rate.out" && said=yes
+  expected_said=no
+  [ "$rate" -eq 48000 ] && expected_said=yes
+  if [ "$status" -eq 0 ] && [ "$said" = "$expected_said" ] &&
+    awk -v f="$frequency" -v s="$step" -v r="$rate" 'BEGIN { exit !(f > 980 && f < 1020 && s * r > 0.999 && s * r < 1.001) }'; then
+    pass "a replay of a $rate Hz file measures its 1 kHz sine ($frequency Hz)"
+  else
+    fail "replay at $rate Hz (status $status, frequency '$frequency', step '$step', said $said)"
+    cat "$work/played$rate.out"
+  fi
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS: all capture checks"

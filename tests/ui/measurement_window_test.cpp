@@ -93,6 +93,27 @@ TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Text());
 }
 
+// A played file: the rate control starts at its rate when the card has it; when it has not,
+// a box says so and Pomiary takes the file's rate; a file in volts is shown in its units.
+TEST_F(MeasurementWindowTest, APlayedFileIsMeasuredAtItsRateInItsUnits) {
+  form->PlayingFile(50e3, {});
+  EXPECT_EQ(ui().Label7->text(), "50kHz");
+  EXPECT_TRUE(dialogs.informations.empty());
+  MenuAction("Pomiary")->trigger();
+  TakeRecord();
+  EXPECT_TRUE(Text().contains("Czestotliwosc probkowania 50kHz")) << Text().toStdString();
+
+  form->PlayingFile(48e3, {measurements::ValueUnit{0.001, "V", true}, {}});
+  EXPECT_EQ(ui().Label7->text(), "50kHz");  // left where it was
+  ASSERT_EQ(dialogs.informations.size(), 1u);
+  EXPECT_EQ(dialogs.informations[0],
+            "Plik ma czestotliwosc probkowania 48 kHz, ktorej karta nie ma: gra z 50kHz, a "
+            "pomiary licza z 48 kHz.");
+  TakeRecord();
+  EXPECT_TRUE(Text().contains("Czestotliwosc probkowania 48 kHz")) << Text().toStdString();
+  EXPECT_TRUE(Text().contains(" mV")) << Text().toStdString();
+}
+
 TEST_F(MeasurementWindowTest, CursorsAreDraggedWithTheMouseAndReadOut) {
   TakeRecord();
   MenuAction("Pomiary")->trigger();
