@@ -11,12 +11,18 @@
 
 namespace {
 
-void BM_ExportRecord(benchmark::State& state) {
+// A full-length record of the simulated card at 1 MHz.
+formats::RecordData FullRecord() {
   const auto buffers = bench::SimulatedRecord(32767);
   formats::RecordData record;
   record.inp1.assign(buffers->Inp1.begin(), buffers->Inp1.end());
   record.inp2.assign(buffers->Inp2.begin(), buffers->Inp2.end());
   record.sampleRateHz = 1e6;
+  return record;
+}
+
+void BM_ExportRecord(benchmark::State& state) {
+  const formats::RecordData record = FullRecord();
   const auto format = static_cast<formats::Format>(state.range(0));
   qsizetype bytes = 0;
   for (auto _ : state) {
@@ -30,18 +36,10 @@ void BM_ExportRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportRecord)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
 // A full-length record read back from each format, this program's own and other tools' (a
 // float WAV of +-1 and a CSV with comments and other column names, both scaled on reading).
 void BM_ReadRecord(benchmark::State& state) {
-  const auto buffers = bench::SimulatedRecord(32767);
-  formats::RecordData record;
-  record.inp1.assign(buffers->Inp1.begin(), buffers->Inp1.end());
-  record.inp2.assign(buffers->Inp2.begin(), buffers->Inp2.end());
-  record.sampleRateHz = 1e6;
+  const formats::RecordData record = FullRecord();
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   std::filesystem::path file;
   const int which = static_cast<int>(state.range(0));

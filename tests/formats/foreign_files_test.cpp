@@ -10,6 +10,7 @@
 
 #include "formats/record_file.h"
 #include "measurements/report.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,19 +19,10 @@ using formats::ReadOptions;
 using formats::ReadRecordFile;
 using testing_support::TempDir;
 
-std::string Shell(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  status = pipe != nullptr ? ::pclose(pipe) : -1;
-  return output;
-}
+using testing_support::HasProgram;
 
-bool Has(const std::string& program) {
-  int status = 0;
-  Shell("command -v " + program, status);
-  return status == 0;
+std::string Shell(const std::string& command, int& status) {
+  return testing_support::ShellOutput(command, status);
 }
 
 // A CSV of n lines of a 1 kHz sine at 1 MHz, after `header`; the times `step` apart (1e-3
@@ -202,7 +194,7 @@ print((len(t) - 1) / (t[-1] - t[0]))
 };
 
 TEST_F(RealClientsTest, SigrokCliSessionsLoad) {
-  if (!Has("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+  if (!HasProgram("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
   struct Session {
     const char* name;
     const char* channels;
@@ -236,7 +228,7 @@ TEST_F(RealClientsTest, SigrokCliSessionsLoad) {
 }
 
 TEST_F(RealClientsTest, SoxWavsOfEveryFormatLoad) {
-  if (!Has("sox")) GTEST_SKIP() << "sox is not installed";
+  if (!HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
   struct Wav {
     const char* name;
     const char* encoding;  // sox's options
@@ -288,7 +280,8 @@ TEST_F(RealClientsTest, SoxWavsOfEveryFormatLoad) {
 }
 
 TEST_F(RealClientsTest, SpreadsheetCsvInTheCAndAPolishLocaleLoad) {
-  if (!Has("ssconvert") || !Has("localedef")) GTEST_SKIP() << "ssconvert is not installed";
+  if (!HasProgram("ssconvert") || !HasProgram("localedef"))
+    GTEST_SKIP() << "ssconvert is not installed";
   // A Polish locale of its own, so the machine's set of locales is left as it is.
   Shell("localedef -i pl_PL -f UTF-8 '" + (dir / "pl_PL.UTF-8").string() + "'", status_);
   if (status_ != 0) GTEST_SKIP() << "no Polish locale source (Debian's locales package)";

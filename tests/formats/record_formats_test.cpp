@@ -17,6 +17,7 @@
 #include "card/simulated/simulated_card.h"
 #include "formats/record_time.h"
 #include "results/results_file.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -273,17 +274,10 @@ TEST(WavTest, AMonoFileGivesInp1AndPcmIsScaledToTheConverter) {
 class RealToolsTest : public testing::Test {
  protected:
   static std::string Run(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    status = pipe != nullptr ? ::pclose(pipe) : -1;
-    return output;
+    return testing_support::ShellOutput(command, status);
   }
   void SetUp() override {
-    int status = 0;
-    Run("command -v sigrok-cli", status);
-    if (status != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+    if (!testing_support::HasProgram("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
   }
   TempDir dir;
 };
