@@ -177,8 +177,12 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
   const formats::ChannelUnits& units = record.units ? *record.units : settings_.units;
   const std::filesystem::path file = FileOf(number);
   try {
-    formats::SaveRecordFile(QString::fromStdString(file.string()), record.data, units,
-                            settings_.format);
+    if (settings_.write) {
+      settings_.write(file, record.data, units, settings_.format);
+    } else {
+      formats::SaveRecordFile(QString::fromStdString(file.string()), record.data, units,
+                              settings_.format);
+    }
   } catch (const std::exception& error) {
     throw FailedWrite(file, error.what());
   }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ struct LogSettings {
   std::optional<std::filesystem::path> measurements;  // the CSV log, when asked for
   formats::ChannelUnits units{};  // counts unless calibrated; for records that carry none
   std::size_t queueLength = 16;   // records waiting at most
+  // Writes one record's file, complete or not at all, throwing why it cannot; the formats'
+  // own writer unless another is given (a test's).
+  std::function<void(const std::filesystem::path&, const formats::RecordData&,
+                     const formats::ChannelUnits&, formats::Format)>
+      write{};
 };
 
 // A record to keep: its samples, how it was taken and, when the units can change between

@@ -1,6 +1,6 @@
 #!/bin/sh
 # oscyloskop-capture on the simulated card: five numbered files and five measurement lines; a
-# replay captured twice gives identical files; SIGINT during a wait for a trigger that never
+# replay captured holds the played samples; SIGINT during a wait for a trigger that never
 # comes ends it within a second with status 0; a full tmpfs (root only) stops it with status 1
 # and every file written complete; each bad option named with the values it takes.
 # Usage: capture_test.sh BIN_DIR
@@ -38,20 +38,25 @@ for file in "$work"/five/*.sr; do
   "$bin_dir/oscyloskop-record" measure "$file" >/dev/null 2>&1 || fail "$file does not read back"
 done
 
-# 2. A replay captured twice: the same files, byte for byte.
+# 2. A replay captured: every record holds the played record's samples. The card runs free, so
+# its 512 samples after the trigger are the file's first 512 (the playback starts again at the
+# trigger) and the 512 before it the file's last 512 (played before).
 "$bin_dir/oscyloskop-record" convert "$work/five/rekord-000001.sr" "$work/played.txt"
-for run in a b; do
-  mkdir "$work/$run"
-  "$capture" --replay "$work/played.txt" --rate 50MHz --count 3 --format csv --output "$work/$run" \
-    >/dev/null 2>&1
+sed -n '/^NR/,$p' "$work/played.txt" | sed '1,2d' | tr -d '\r' | awk '{ print $2 "," $3 }' \
+  >"$work/played.lines"
+{ sed -n '513,1024p' "$work/played.lines"; sed -n '1,512p' "$work/played.lines"; } \
+  >"$work/expected.lines"
+mkdir "$work/a"
+"$capture" --replay "$work/played.txt" --rate 50MHz --count 3 --format csv --output "$work/a" \
+  >/dev/null 2>&1
+same=0
+for file in "$work"/a/rekord-*.csv; do
+  sed 1d "$file" | cut -d, -f2,3 | cmp -s - "$work/expected.lines" && same=$((same + 1))
 done
-# The sample lines: each header names when its record was taken.
-samples_of() { for file in "$1"/rekord-*.csv; do sed 1d "$file"; done; }
-if [ -s "$work/a/rekord-000003.csv" ] && [ "$(ls "$work/a")" = "$(ls "$work/b")" ] &&
-  [ "$(samples_of "$work/a" | md5sum)" = "$(samples_of "$work/b" | md5sum)" ]; then
-  pass "a replay captured twice gives identical files"
+if [ "$(wc -l <"$work/played.lines")" -eq 1024 ] && [ "$same" -eq 3 ]; then
+  pass "a replay captured three times gives the played record's samples each time"
 else
-  fail "replay captured twice"
+  fail "replay captured ($same of 3 records hold the played samples)"
 fi
 
 # 3. A level trigger that is never reached (threshold 255 x 16): SIGINT ends the wait at once.
@@ -97,12 +102,16 @@ if [ "$(id -u)" -eq 0 ] && mkdir "$work/full" && mount -t tmpfs -o size=3m tmpfs
     [ -e "$file" ] || continue
     "$bin_dir/oscyloskop-record" measure "$file" >/dev/null 2>&1 || complete=no
   done
-  leftovers=$(find "$work/full" -name '*.tmp' -o -name '.*' -type f | wc -l)
+  # The record the disk filled under is not there at all: the files are those said written.
+  said=$(sed -n 's/.* records in .* s, \([0-9]*\) written to .*/\1/p' "$work/full.out")
+  files=$(find "$work/full" -type f | wc -l)
   if [ "$status" -eq 1 ] && grep -q "^oscyloskop-capture: $work/full/rekord-0000[0-9]*\\.txt: Disk full$" "$work/full.out" &&
-    [ "$complete" = yes ] && [ "$leftovers" -eq 0 ] && [ "$written" -ge 1 ]; then
-    pass "a full disk stops it with status 1; the $(find "$work/full" -type f | wc -l) files there are complete"
+    [ "$complete" = yes ] && [ "$written" -ge 1 ] && [ "$files" -eq "$written" ] &&
+    [ "$said" = "$written" ]; then
+    pass "a full disk stops it with status 1; the $files files there are complete, as many as said written"
   else
-    fail "full disk (status $status, complete $complete, leftovers $leftovers)"; cat "$work/full.out"
+    fail "full disk (status $status, complete $complete, $files files, $written records, $said said written)"
+    cat "$work/full.out"
   fi
   umount "$work/full"
   mounted=""

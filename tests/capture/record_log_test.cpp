@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 #include "card/control_word.h"
 #include "tests/support/temp_dir.h"
@@ -101,6 +104,53 @@ TEST(RecordLogTest, AppendingInOtherUnitsStartsWithAHeader) {
   EXPECT_NE(lines[2].find("INP1 minimum [V]"), std::string::npos);
   EXPECT_EQ(lines[3].rfind("2,", 0), 0u);
   EXPECT_EQ(lines[4].rfind("3,", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Through a writer the test holds: records queue while it waits, those past the queue are
+// dropped and counted, the numbers go on after the folder's highest, and a failing write is
+// named with its file and stops the writing.
+TEST(RecordLogTest, QueueDropsNumbersAndFailuresThroughAnInjectedWriter) {
+  TempDir dir;
+  dir.Write("rekord-000041.sr", "");
+  dir.Write("rekord-000007.csv", "");
+  dir.Write("rekord-x.sr", "");
+  std::mutex gate;
+  std::unique_lock held(gate);
+  std::atomic<bool> entered{false};
+  std::vector<std::string> written;
+  capture::LogSettings settings{dir.path(), formats::Format::Sigrok, std::nullopt, {}, 3, {}};
+  settings.write = [&](const std::filesystem::path& file, const formats::RecordData&,
+                       const formats::ChannelUnits&, formats::Format) {
+    entered = true;
+    std::lock_guard wait(gate);  // until the test lets the writer go
+    if (file.filename() == "rekord-000047.sr") throw std::runtime_error("Disk full");
+    written.push_back(file.filename().string());
+  };
+  capture::RecordLog log(settings);
+  EXPECT_TRUE(log.Keep(Taken(std::nullopt)));  // 42, taken by the writer, held at the gate
+  while (!entered) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(log.Keep(Taken(std::nullopt)));  // 43..45 queued
+  EXPECT_FALSE(log.Keep(Taken(std::nullopt)));  // 46: the queue of 3 is full, dropped
+  held.unlock();
+  log.Drain();
+  EXPECT_EQ(written, (std::vector<std::string>{"rekord-000042.sr", "rekord-000043.sr",
+                                               "rekord-000044.sr", "rekord-000045.sr"}));
+  EXPECT_EQ(log.Taken(), 5u);
+  EXPECT_EQ(log.Written(), 4u);
+  EXPECT_EQ(log.Dropped(), 1u);
+  EXPECT_FALSE(log.Failure());
+
+  EXPECT_TRUE(log.Keep(Taken(std::nullopt)));  // 47 fails
+  log.Drain();
+  ASSERT_TRUE(log.Failure());
+  EXPECT_EQ(log.Failure()->file, dir / "rekord-000047.sr");
+  EXPECT_EQ(log.Failure()->reason, "Disk full");
+  EXPECT_FALSE(log.Keep(Taken(std::nullopt)));  // nothing more after a failure
+  EXPECT_EQ(log.Dropped(), 2u);
 }
 
 }  // namespace

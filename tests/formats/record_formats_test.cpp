@@ -16,6 +16,7 @@
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "formats/record_time.h"
+#include "formats/sigrok_session.h"
 #include "results/results_file.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
@@ -609,6 +610,29 @@ TEST(TakenAtTest, AResultsFileGivesBackItsDateAndTime) {
       "odd.txt", "Data pomiaru - jutro\r\nCzas pomiaru - rano\r\nNR INP1 INP2\r\n0 1 2\r\n");
   ASSERT_TRUE(formats::ReadRecord(odd).record);
   EXPECT_FALSE(formats::ReadRecord(odd).record->takenAt);
+}
+
+}  // namespace
+
+namespace {
+
+// A rate as sigrok writes it in a session's metadata, and back: every digit kept, the largest
+// unit the rate reaches.
+TEST(SigrokRateTest, WrittenAndReadBothWays) {
+  for (const auto& [hz, text] :
+       {std::pair{50e6, "50 MHz"}, std::pair{12.5e6, "12.5 MHz"},
+        std::pair{1234567.0, "1.234567 MHz"}, std::pair{44100.0, "44.1 kHz"},
+        std::pair{1e3, "1 kHz"}, std::pair{200.0, "200 Hz"}, std::pair{1.0, "1 Hz"},
+        std::pair{5e9, "5 GHz"}}) {
+    EXPECT_EQ(formats::SigrokRateText(hz), text);
+    EXPECT_EQ(formats::ParseSigrokRate(text), hz) << text;
+  }
+  // What other writers put there: a bare number, sigrok's short units.
+  EXPECT_EQ(formats::ParseSigrokRate("1000"), 1000);
+  EXPECT_EQ(formats::ParseSigrokRate("200 k"), 200e3);
+  for (const char* bad : {"", "fast", "-5 Hz", "0 Hz", "5 THz", "1 kHz/s"}) {
+    EXPECT_FALSE(formats::ParseSigrokRate(bad)) << bad;
+  }
 }
 
 }  // namespace

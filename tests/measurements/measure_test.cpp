@@ -46,6 +46,25 @@ double StepRiseSamples(double damping, double omega) {
   }
 }
 
+// The mean, RMS and AC RMS of the samples themselves: what the measurements must give exactly
+// (to a part in 1e9) for a record whose levels depend on where its periods are cut.
+struct Levels {
+  double mean = 0, rms = 0, acRms = 0;
+};
+Levels LevelsOf(const std::vector<std::int32_t>& x) {
+  double sum = 0, squares = 0;
+  for (const std::int32_t v : x) {
+    sum += v;
+    squares += static_cast<double>(v) * v;
+  }
+  const double n = static_cast<double>(x.size());
+  Levels levels{sum / n, std::sqrt(squares / n), 0};
+  double deviations = 0;
+  for (const std::int32_t v : x) deviations += (v - levels.mean) * (v - levels.mean);
+  levels.acRms = std::sqrt(deviations / n);
+  return levels;
+}
+
 // An expected value with its tolerance; nullopt: must not be measurable; kAny: not checked.
 struct Expect {
   std::optional<double> value;
@@ -192,13 +211,15 @@ std::vector<RecordCase> Cases() {
                    false});
   // A sine twice the converter's range: clipped; no amplitude, so no peak-to-peak nor edges, but
   // its crossings still give the frequency.
+  const auto clipped = Record(8192, [](auto i) { return Sine(i, 4000, 512); });
+  const Levels clippedLevels = LevelsOf(clipped);  // RMS 1804.3: the clipped tops count
   cases.push_back({"ClippedSine",
                    7,
-                   Record(8192, [](auto i) { return Sine(i, 4000, 512); }),
+                   clipped,
                    kNot,
-                   {0, 1},
-                   {1850, 60},
-                   {1850, 60},
+                   {clippedLevels.mean, 1e-9},
+                   {clippedLevels.rms, 1e-9 * clippedLevels.rms},
+                   {clippedLevels.acRms, 1e-9 * clippedLevels.acRms},
                    {1e3 / 512, 1e-4},
                    {50, 0.2},
                    kNot,
@@ -206,13 +227,15 @@ std::vector<RecordCase> Cases() {
                    14,
                    true});
   // One and a half periods: one rising crossing, so no frequency; its edges are whole.
+  const auto partial = Record(1536, [](auto i) { return Sine(i, 1000, 1024); });
+  const Levels partialLevels = LevelsOf(partial);  // mean 212.2, RMS 707.1, AC RMS 674.5
   cases.push_back({"FewerThanTwoPeriods",
                    7,
-                   Record(1536, [](auto i) { return Sine(i, 1000, 1024); }),
+                   partial,
                    {2000, 1},
-                   {0, 220},
-                   {700, 80},
-                   {700, 80},
+                   {partialLevels.mean, 1e-9 * partialLevels.mean},
+                   {partialLevels.rms, 1e-9 * partialLevels.rms},
+                   {partialLevels.acRms, 1e-9 * partialLevels.acRms},
                    kNot,
                    kNot,
                    {riseShare * 1024 / 1e3, 0.005},

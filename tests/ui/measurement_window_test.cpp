@@ -12,6 +12,7 @@
 #include "acquisition/record_settings.h"
 #include "formats/record_file.h"
 #include "formats/record_time.h"
+#include "measurements/units.h"
 #include "settings/calibration_file.h"
 #include "tests/ui/form_fixture.h"
 #include "tests/ui/mouse.h"
@@ -159,8 +160,13 @@ TEST_F(MeasurementWindowTest, CursorsAreDraggedWithTheMouseAndReadOut) {
                       " kodow   INP2: " + std::to_string(form->state().Inp2[at]) + " kodow"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("v1 = "), std::string::npos);
-  EXPECT_NE(text.find("dv = "), std::string::npos);
+  // The value cursors' readout: their positions in counts, and their difference.
+  const double v1 = chart.CursorPosition(Cursor::Value1), v2 = chart.CursorPosition(Cursor::Value2);
+  EXPECT_NE(text.find("v1 = " + measurements::FormatValue(v1, "kodow")), std::string::npos) << text;
+  EXPECT_NE(text.find("v2 = " + measurements::FormatValue(v2, "kodow")), std::string::npos) << text;
+  EXPECT_NE(text.find("dv = " + measurements::FormatValue(std::fabs(v2 - v1), "kodow")),
+            std::string::npos)
+      << text;
 
   // Outside a cursor's grab zone the left drag zooms as ever.
   const QPoint clear(chart.CursorPixel(Cursor::Time1) + 40, chart.CursorPixel(Cursor::Value2) + 40);
