@@ -262,9 +262,10 @@ TEST(WavTest, AMonoFileGivesInp1AndPcmIsScaledToTheConverter) {
   EXPECT_EQ(mono.record->inp2, (std::vector<std::int32_t>{0, 0, 0}));
   EXPECT_EQ(mono.notices,
             std::vector<std::string>{"one channel in the file: '1' is taken as INP1, INP2 is 0"});
-  // Full scale is the converter's: 32767 is 2048 counts, -32768 is -2048... held at -2047.
+  // Full scale is the converter's: 32767 is 2048 counts, -32768 is -2048... held at -2047, the
+  // lowest value, where the measurements read the channel as clipped.
   const formats::ReadRecordFile pcm =
-      formats::ReadRecord(write("pcm.wav", 2, {16, -16, 32767, -32752, 1600, 0}));
+      formats::ReadRecord(write("pcm.wav", 2, {16, -16, 32767, -32768, 1600, 0}));
   ASSERT_TRUE(pcm.record) << pcm.problem.what;
   EXPECT_EQ(pcm.record->inp1, (std::vector<std::int32_t>{1, 2048, 100}));
   EXPECT_EQ(pcm.record->inp2, (std::vector<std::int32_t>{-1, -2047, 0}));
