@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/application_title.h"
 #include "app/options.h"
 #include "app/start_advice.h"
 #include "card/child_process.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ui::ApplyApplicationIdentity();
   const std::string title =
-      card::ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
+      app::ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   ui::QtOperatorDialogs dialogs(QString::fromStdString(title));
 
   ui::Tform1 form1(*ports, located, dialogs);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "acquisition/sample_buffers.h"
 #include "bench/bench_records.h"
 #include "results/results_file.h"
 
@@ -16,8 +17,10 @@ void BM_SaveResultsFile(benchmark::State& state) {
                     ("oscyloskop-bench-" + std::to_string(getpid()) + ".txt");
   const QString name = QString::fromStdString(file.string());
   for (auto _ : state) {
-    results::SaveResultsFile(name, {*buffers, lastIndex, "1MHz"}, QDateTime::currentDateTime(),
-                             QLocale::system());
+    results::SaveResultsFile(
+        name,
+        {{buffers->Inp1.data(), lastIndex + 1u}, {buffers->Inp2.data(), lastIndex + 1u}, "1MHz"},
+        QDateTime::currentDateTime(), QLocale::system());
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
   std::filesystem::remove(file);

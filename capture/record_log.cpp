@@ -31,21 +31,6 @@ measurements::RecordReport Report(const KeptRecord& record, const formats::Chann
 
 }  // namespace
 
-KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
-                        const acquisition::RecordSettings& settings) {
-  const auto n =
-      static_cast<std::ptrdiff_t>(std::min<std::size_t>(settings.samples, buffers.Inp1.size()));
-  KeptRecord record;
-  record.data.inp1.assign(buffers.Inp1.begin(), buffers.Inp1.begin() + n);
-  record.data.inp2.assign(buffers.Inp2.begin(), buffers.Inp2.begin() + n);
-  record.data.sampleRateHz = settings.sampleRateHz;
-  if (settings.capturedAt != std::chrono::system_clock::time_point{}) {
-    record.data.takenAt = settings.capturedAt;
-  }
-  record.settings = settings;
-  return record;
-}
-
 std::string MeasurementsHeader(const formats::ChannelUnits& units) {
   std::vector<std::string> columns{"record", "time"};
   measurements::RecordReport empty;

@@ -13,8 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "acquisition/record_settings.h"
-#include "acquisition/sample_buffers.h"
+#include "capture/kept_record.h"
 #include "formats/record_file.h"
 
 namespace capture {
@@ -31,18 +30,6 @@ struct LogSettings {
                      const formats::ChannelUnits&, formats::Format)>
       write{};
 };
-
-// A record to keep: its samples, how it was taken and, when the units can change between
-// records (the window's calibration and input range), the units in force when it was taken.
-struct KeptRecord {
-  formats::RecordData data;
-  acquisition::RecordSettings settings;
-  std::optional<formats::ChannelUnits> units;
-};
-
-// The record in `buffers` as `settings` say it was taken: its first settings.samples samples.
-KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
-                        const acquisition::RecordSettings& settings);
 
 // A write that failed: its file, and the system's or the writer's reason ("Disk full").
 struct WriteFailure {

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <memory>
 
-#include "acquisition/sample_buffers.h"
 #include "card/control_word.h"
+#include "card/runtime_error.h"
+#include "files/whole_file.h"
 #include "formats/record_time.h"
 #include "formats/sigrok_session.h"
 #include "formats/wav_file.h"
@@ -23,7 +24,7 @@ std::string LowerExtension(const std::filesystem::path& file) {
 }
 
 // The results file's writer, into memory.
-class MemoryOutput final : public results::OutputFile {
+class MemoryOutput final : public files::OutputFile {
  public:
   int Open() override { return 0; }
   int Write(const char* data, std::size_t size) override {
@@ -41,14 +42,10 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
         std::chrono::duration_cast<std::chrono::milliseconds>(record.takenAt->time_since_epoch())
             .count());
   }
-  auto buffers = std::make_unique<acquisition::SampleBuffers>();
-  const std::size_t n = std::min(record.inp1.size(), buffers->Inp1.size());
-  std::copy_n(record.inp1.begin(), n, buffers->Inp1.begin());
-  std::copy_n(record.inp2.begin(), n, buffers->Inp2.begin());
   const std::string rate = RateTextOf(record.sampleRateHz);
   MemoryOutput output;
-  if (n > 0) {
-    results::WriteResults(output, {*buffers, static_cast<std::uint16_t>(n - 1), rate}, now, locale);
+  if (!record.inp1.empty()) {
+    results::WriteResults(output, {record.inp1, record.inp2, rate}, now, locale);
   }
   return output.bytes;
 }
@@ -113,7 +110,8 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
 
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format) {
-  results::SaveWholeFile(file, RecordBytes(record, units, format));
+  card::CheckFile(files::SaveWholeFile(file, RecordBytes(record, units, format)),
+                  files::FileAccess::Create);
 }
 
 std::optional<Replay> ReadReplay(const std::filesystem::path& file,

@@ -1,31 +1,19 @@
 #include "results/results_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 
 #include "card/runtime_error.h"
+#include "files/file_error.h"
 
 namespace results {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr int kEmptyNameError = 105;
-
-// An error number for a failure that left errno unset.
-int ErrorOr(int error) {
-  return error != 0 ? error : EIO;
-}
-
 void Check(int error) {
-  if (error != 0) throw card::RuntimeError(card::FileErrorMessage(error, card::FileAccess::Create));
+  card::CheckFile(error, files::FileAccess::Create);
 }
 
 char* AppendNumber(char* out, std::int64_t value) {
@@ -33,67 +21,6 @@ char* AppendNumber(char* out, std::int64_t value) {
 }
 
 }  // namespace
-
-struct SaveFileOutput::File {
-  explicit File(const QString& name) : file(name) { file.setDirectWriteFallback(true); }
-  QSaveFile file;
-};
-
-SaveFileOutput::SaveFileOutput(QString fileName) : fileName_(std::move(fileName)) {}
-
-SaveFileOutput::~SaveFileOutput() {
-  // An uncommitted QSaveFile removes its temporary by itself.
-  if (directFd_ >= 0) ::close(directFd_);
-}
-
-int SaveFileOutput::Open() {
-  // QSaveFile opens an empty name without complaint, and fails on a folder with errno 0.
-  if (fileName_.isEmpty()) return kEmptyNameError;
-  if (QFileInfo(fileName_).isDir()) return EISDIR;
-  const QByteArray name = QFile::encodeName(fileName_);
-  struct stat existing {};
-  if (::stat(name.constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    directFd_ = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (directFd_ < 0) return errno;
-    // Non-blocking only to open: the writes wait for the device or the reader as usual.
-    ::fcntl(directFd_, F_SETFL, ::fcntl(directFd_, F_GETFL) & ~O_NONBLOCK);
-    return 0;
-  }
-  file_ = std::make_unique<File>(fileName_);
-  errno = 0;
-  if (!file_->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ErrorOr(errno);
-  return 0;
-}
-
-int SaveFileOutput::Write(const char* data, std::size_t size) {
-  if (directFd_ >= 0) {
-    while (size > 0) {
-      const ssize_t written = ::write(directFd_, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return ErrorOr(written < 0 ? errno : 0);
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-  }
-  errno = 0;
-  if (file_->file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-    const int error = ErrorOr(errno);
-    file_->file.cancelWriting();
-    return error;
-  }
-  return 0;
-}
-
-int SaveFileOutput::Commit() {
-  if (directFd_ >= 0) {
-    const int closed = ::close(directFd_);
-    directFd_ = -1;
-    return closed == 0 ? 0 : errno;
-  }
-  errno = 0;
-  return file_->file.commit() ? 0 : ErrorOr(errno);
-}
 
 namespace {
 
@@ -191,7 +118,7 @@ QByteArray HeaderLines(const QDateTime& now, const QLocale& locale, std::string_
   return header;
 }
 
-void WriteResults(OutputFile& output, const Record& record, const QDateTime& now,
+void WriteResults(files::OutputFile& output, const Record& record, const QDateTime& now,
                   const QLocale& locale) {
   Check(output.Open());
   const QByteArray header = HeaderLines(now, locale, record.rateText);
@@ -200,12 +127,12 @@ void WriteResults(OutputFile& output, const Record& record, const QDateTime& now
   std::string chunk;
   chunk.reserve(kChunk + 64);
   char line[80];
-  for (std::uint32_t i = 0; i <= record.lastIndex; ++i) {
-    char* end = AppendNumber(line, i);
+  for (std::size_t i = 0; i < record.inp1.size(); ++i) {
+    char* end = AppendNumber(line, static_cast<std::int64_t>(i));
     end = std::fill_n(end, 9, ' ');
-    end = AppendNumber(end, record.buffers.Inp1[i]);
+    end = AppendNumber(end, record.inp1[i]);
     end = std::fill_n(end, 9, ' ');
-    end = AppendNumber(end, record.buffers.Inp2[i]);
+    end = AppendNumber(end, record.inp2[i]);
     *end++ = '\r';
     *end++ = '\n';
     chunk.append(line, end);
@@ -218,16 +145,9 @@ void WriteResults(OutputFile& output, const Record& record, const QDateTime& now
   Check(output.Commit());
 }
 
-void SaveWholeFile(const QString& fileName, const QByteArray& bytes) {
-  SaveFileOutput output(fileName);
-  Check(output.Open());
-  Check(output.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  Check(output.Commit());
-}
-
 void SaveResultsFile(const QString& fileName, const Record& record, const QDateTime& now,
                      const QLocale& locale) {
-  SaveFileOutput output(fileName);
+  files::SaveFileOutput output(fileName);
   WriteResults(output, record, now, locale);
 }
 

@@ -6,59 +6,26 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "acquisition/sample_buffers.h"
+#include "files/whole_file.h"
 
 namespace results {
 
-// Where the file's bytes go. Each call returns 0 or a Linux error number.
-class OutputFile {
- public:
-  virtual ~OutputFile() = default;
-  virtual int Open() = 0;
-  virtual int Write(const char* data, std::size_t size) = 0;
-  // Makes the written file the one under the name; the old file stays whole until then.
-  virtual int Commit() = 0;
-};
-
-// The file named `fileName` (relative to the current directory), written through QSaveFile: a
-// temporary file renamed over the old one once complete; a folder that cannot take the
-// temporary file but a file that is writable gets written directly. A name that is an existing
-// file of another kind (a device, a FIFO) is written into directly: renaming over it would
-// replace it. A FIFO nobody reads fails at once (ENXIO) rather than waiting for a reader.
-class SaveFileOutput final : public OutputFile {
- public:
-  explicit SaveFileOutput(QString fileName);
-  ~SaveFileOutput() override;
-  int Open() override;
-  int Write(const char* data, std::size_t size) override;
-  int Commit() override;
-
- private:
-  struct File;
-  QString fileName_;
-  std::unique_ptr<File> file_;
-  int directFd_ = -1;  // a device or FIFO, written without a temporary file
-};
-
+// A record's samples, both channels of the same length, and its rate as the window names it.
 struct Record {
-  const acquisition::SampleBuffers& buffers;
-  std::uint16_t lastIndex;
+  std::span<const std::int32_t> inp1, inp2;
   std::string_view rateText;
 };
 
-// Writes the nine header lines and the lines for samples 0..lastIndex, each ended by CR LF, in
+// Writes the nine header lines and a line for each sample, each ended by CR LF, in
 // the local 8-bit character set. Throws card::RuntimeError with the runtime's message for the
 // first error; nothing is retried.
-void WriteResults(OutputFile& output, const Record& record, const QDateTime& now,
+void WriteResults(files::OutputFile& output, const Record& record, const QDateTime& now,
                   const QLocale& locale);
-
-// Saves `bytes` as the named file the same way (complete or not there; a device written into),
-// with the same messages.
-void SaveWholeFile(const QString& fileName, const QByteArray& bytes);
 
 // Saves to the named file; an empty name fails with "I/O error 105".
 void SaveResultsFile(const QString& fileName, const Record& record, const QDateTime& now,

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string_view>
 
-#include "acquisition/sample_buffers.h"
 #include "results/bounded_line.h"
 
 namespace results {
 namespace {
 
 constexpr std::size_t kQuotedLength = 60;
+constexpr std::size_t kMostSampleLines = 32768;  // the card's memory
 
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -91,7 +91,7 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
               {number, "sample number " + std::to_string(*index) + " where " +
                            std::to_string(expected) + " was due"}};
     }
-    if (record.samples.size() == acquisition::kBufferLength) {
+    if (record.samples.size() == kMostSampleLines) {
       return {std::nullopt, {number, "more than 32768 samples"}};
     }
     // A value beyond the samples' range is held at its end (read as clipped), as in every format.

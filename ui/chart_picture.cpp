@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 
 #include "card/runtime_error.h"
-#include "results/results_file.h"
+#include "files/whole_file.h"
 #include "ui/scope_chart.h"
 
 namespace ui {
@@ -74,7 +74,7 @@ PictureTarget PictureTargetOf(const QString& name, const QString& filter) {
 void SaveChartPicture(ScopeChart& chart, const PictureTarget& target) {
   const QByteArray picture =
       target.format == "pdf" ? ChartPdf(chart) : ChartPng(chart, target.format.constData());
-  results::SaveWholeFile(target.fileName, picture);
+  card::CheckFile(files::SaveWholeFile(target.fileName, picture), files::FileAccess::Create);
 }
 
 void CopyChartPicture(ScopeChart& chart) {

@@ -224,7 +224,10 @@ void Tform1::Button5Click() {
 
 void Tform1::Button6Click() {
   const std::string_view rate = card::RateText(ui_->czest->value());
-  results::SaveResultsFile(ui_->Edit1->text(), {state_, state_.LastIndex, rate},
+  results::SaveResultsFile(ui_->Edit1->text(),
+                           {{state_.Inp1.data(), state_.LastIndex + 1u},
+                            {state_.Inp2.data(), state_.LastIndex + 1u},
+                            rate},
                            QDateTime::currentDateTime(), QLocale::system());
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using card::FileAccess;
+using files::FileAccess;
 
 struct ErrnoCase {
   int error;
@@ -17,7 +17,7 @@ struct ErrnoCase {
 class FileErrorMessageTest : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(FileErrorMessageTest, GivesTheRuntimeMessage) {
-  EXPECT_EQ(card::FileErrorMessage(GetParam().error, GetParam().access), GetParam().message);
+  EXPECT_EQ(files::FileErrorMessage(GetParam().error, GetParam().access), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,15 +50,6 @@ TEST(WithFinalPeriodTest, AddsPeriodAfterCharactersSortingAfterPeriod) {
   EXPECT_EQ(card::WithFinalPeriod("quoted '"), "quoted '");
   EXPECT_EQ(card::WithFinalPeriod(""), "");
   EXPECT_EQ(card::WithFinalPeriod("byte \xC4\x85"), "byte \xC4\x85.");
-}
-
-TEST(ApplicationTitleTest, TakesFileNameUpToFirstDotLowerCasedAfterFirst) {
-  EXPECT_EQ(card::ApplicationTitle("/usr/local/bin/oscyloskop"), "oscyloskop");
-  EXPECT_EQ(card::ApplicationTitle("./build/bin/OSCYLOSKOP.bin.old"), "Oscyloskop");
-  EXPECT_EQ(card::ApplicationTitle("C/Project1.exe"), "Project1");
-  EXPECT_EQ(card::ApplicationTitle("oscyloskop"), "oscyloskop");
-  EXPECT_EQ(card::ApplicationTitle("/opt/x.y/aBC"), "abc");
-  EXPECT_EQ(card::ApplicationTitle("/opt/.hidden"), "");
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ class ResultsFileTest : public testing::Test {
     }
   }
   results::Record RecordOf(std::uint16_t lastIndex, std::string_view rate = "1kHz") {
-    return {*buffers, lastIndex, rate};
+    const std::size_t n = lastIndex + 1u;
+    return {{buffers->Inp1.data(), n}, {buffers->Inp2.data(), n}, rate};
   }
 
   TempDir dir;
@@ -392,7 +393,7 @@ TEST_F(ResultsFileTest, FifoWithoutAReaderFailsAtOnce) {
 }
 
 // An output that fails on a chosen call with a chosen error number.
-class FailingOutput : public results::OutputFile {
+class FailingOutput : public files::OutputFile {
  public:
   enum class Step { Open, Write, Commit };
   FailingOutput(Step step, int failingWrite, int error)

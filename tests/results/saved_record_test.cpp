@@ -1,4 +1,5 @@
 #include "results/saved_record.h"
+#include "acquisition/sample_buffers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,7 +31,8 @@ TEST_P(SavedRecordLocaleTest, AFileThisProgramWroteReadsBack) {
     buffers.Inp2[i] = 2048 - i;
   }
   const auto file = dir / "wyniki.txt";
-  results::SaveResultsFile(QString::fromStdString(file.string()), {buffers, 1023, "12,5MHz"},
+  results::SaveResultsFile(QString::fromStdString(file.string()),
+                           {{buffers.Inp1.data(), 1024}, {buffers.Inp2.data(), 1024}, "12,5MHz"},
                            QDateTime(QDate(2026, 12, 6), QTime(19, 3, 9)), QLocale(GetParam()));
   const results::ReadRecord read = results::ReadSavedRecord(file);
   ASSERT_TRUE(read.record) << read.problem.line << ": " << read.problem.what;

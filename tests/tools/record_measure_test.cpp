@@ -6,6 +6,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "acquisition/sample_buffers.h"
 #include "results/results_file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/record/measure_command.h"
@@ -27,7 +28,8 @@ class RecordMeasureTest : public testing::Test {
       buffers.Inp2[i] = i % 256 < 64 ? 1000 : -1000;
     }
     const auto file = dir / name;
-    results::SaveResultsFile(QString::fromStdString(file.string()), {buffers, 1023, "50kHz"},
+    results::SaveResultsFile(QString::fromStdString(file.string()),
+                             {{buffers.Inp1.data(), 1024}, {buffers.Inp2.data(), 1024}, "50kHz"},
                              QDateTime(QDate(2026, 12, 16), QTime(8, 0)), QLocale("pl_PL"));
     return file;
   }
