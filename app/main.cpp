@@ -13,13 +13,11 @@
 #include "app/options.h"
 #include "app/start_advice.h"
 #include "card/child_process.h"
+#include "card/chosen_ports.h"
 #include "card/hardware/card_ids.h"
-#include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
 #include "card/simulated/clock.h"
-#include "card/simulated/played_inputs.h"
-#include "card/simulated/simulated_card.h"
 #include "card/startup.h"
 #include "formats/record_file.h"
 #include "settings/calibration_file.h"
@@ -76,20 +74,13 @@ int main(int argc, char** argv) {
   }
 
   card::SteadyClock clock;
-  std::unique_ptr<card::PortIo> ports;
   std::vector<card::CardId> cardIds;
-  if (options.simulatedBase) {
-    if (replay) {
-      ports = std::make_unique<card::SimulatedCard>(
-          clock, *options.simulatedBase,
-          std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
-    } else {
-      ports = std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
-    }
-  } else {
+  if (!options.simulatedBase) {
     cardIds = card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop: ");
-    ports = std::make_unique<card::HardwarePorts>("/sys", cardIds);
   }
+  const std::unique_ptr<card::PortIo> ports =
+      card::ChosenPorts(clock, options.simulatedBase,
+                        replay ? std::optional(std::move(replay->samples)) : std::nullopt, cardIds);
 
   // The card is located (finder, bar.txt, access to its ports) before the window exists and
   // before Qt starts any thread; then the right to raw port I/O goes for good, whatever the

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "card/chosen_ports.h"
 #include "card/hardware/card_ids.h"
 #include "card/simulated/clock.h"
-#include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "formats/record_file.h"
 
@@ -177,7 +177,7 @@ struct ModelOptions {
 
 int Serve(const ModelOptions& options) {
   card::SteadyClock clock;
-  std::unique_ptr<card::SimulatedCard> card;
+  std::optional<std::vector<card::SamplePair>> played;
   if (options.replay) {
     std::string why;
     auto replay = formats::ReadReplay(*options.replay, {}, {}, why);
@@ -185,12 +185,10 @@ int Serve(const ModelOptions& options) {
       std::cerr << "oscyloskop-card-model: " << why << "\n";
       return 2;
     }
-    card = std::make_unique<card::SimulatedCard>(
-        clock, card::SimulatedCard::kDefaultBase,
-        std::make_unique<card::PlayedInputs>(std::move(replay->samples)));
-  } else {
-    card = std::make_unique<card::SimulatedCard>(clock);
+    played = std::move(replay->samples);
   }
+  const std::unique_ptr<card::SimulatedCard> card =
+      card::SimulatedCardFor(clock, card::SimulatedCard::kDefaultBase, std::move(played));
   ConfigSpace config(options.id);
   int delayMs = options.delayMs;
   Header header{};

@@ -12,14 +12,12 @@
 #include "acquisition/record_taker.h"
 #include "capture/record_log.h"
 #include "card/child_process.h"
+#include "card/chosen_ports.h"
 #include "card/control_word.h"
 #include "card/hardware/card_ids.h"
-#include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
 #include "card/runtime_error.h"
 #include "card/simulated/clock.h"
-#include "card/simulated/played_inputs.h"
-#include "card/simulated/simulated_card.h"
 #include "card/startup.h"
 #include "measurements/units.h"
 #include "settings/calibration_file.h"
@@ -136,16 +134,12 @@ int main(int argc, char** argv) {
   }
 
   card::SteadyClock clock;
-  std::unique_ptr<card::PortIo> ports;
-  if (options.simulatedBase) {
-    ports = replay ? std::make_unique<card::SimulatedCard>(
-                         clock, *options.simulatedBase,
-                         std::make_unique<card::PlayedInputs>(std::move(replay->samples)))
-                   : std::make_unique<card::SimulatedCard>(clock, *options.simulatedBase);
-  } else {
-    ports = std::make_unique<card::HardwarePorts>(
-        "/sys", card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop-capture: "));
-  }
+  const std::unique_ptr<card::PortIo> ports = card::ChosenPorts(
+      clock, options.simulatedBase,
+      replay ? std::optional(std::move(replay->samples)) : std::nullopt,
+      options.simulatedBase
+          ? std::vector<card::CardId>{}
+          : card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop-capture: "));
   // The card located while this is the only thread, then the right to raw port I/O gone.
   card::EarlyLocation located = card::LocateCard(*ports, options.simulatedBase);
   card::DropRawIoForGood();
