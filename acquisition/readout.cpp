@@ -13,7 +13,7 @@ void ReadSampleMemory(card::PortIo& ports, card::Port cardBase, SampleBuffers& b
   std::array<card::SampleWord, kBufferLength + 1> words;
   const std::span<card::SampleWord> record(words.data(), n + 2u);
   ports.PortIn32Repeated(card::PortAt(cardBase, card::kMemoryOffset), record);
-  for (int k = n; k >= 0; --k) {
+  for (std::size_t k = 0; k <= n; ++k) {
     const card::SamplePair sample = card::DecodeSampleWord(record[n + 1 - k]);
     buffers.Inp1[k] = sample.channel1;
     buffers.Inp2[k] = sample.channel2;

@@ -274,7 +274,7 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
 // Without a header: [time,] then the channels, named by their column ("2", "3").
 CsvLayout PositionalLayout(std::size_t fields, CsvLayout layout, FileRecord& file) {
   layout.timeColumn = fields >= 3 ? 0 : -1;
-  for (std::size_t k = layout.timeColumn + 1; k < fields; ++k) {
+  for (std::size_t k = layout.timeColumn < 0 ? 0 : 1; k < fields; ++k) {
     layout.columns.push_back(static_cast<int>(k));
     file.channels.push_back(FileChannel{std::to_string(k + 1), {}, std::nullopt, true});
   }

@@ -144,7 +144,7 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
       const float value = static_cast<float>(samples[i] * units[c].perCount);
       std::uint32_t bits;
       std::memcpy(&bits, &value, 4);
-      for (int b = 0; b < 4; ++b) channels[c][i * 4 + b] = static_cast<char>(bits >> (8 * b));
+      for (unsigned b = 0; b < 4; ++b) channels[c][i * 4 + b] = static_cast<char>(bits >> (8 * b));
     }
     unitsText += std::string(c == 0 ? "INP1" : "INP2") + " " + units[c].unit + " " +
                  Number(units[c].perCount) + "\n";

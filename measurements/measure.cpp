@@ -21,12 +21,12 @@ struct Crossings {
 // the next crossing in the other direction counts; the crossing itself is where it passed mid.
 struct MidCrossingFinder {
   // Samples are integers: v > x holds exactly when v > floor(x), v < x when v < ceil(x).
-  MidCrossingFinder(double mid, double hysteresis)
-      : mid(mid),
-        high(static_cast<std::int32_t>(std::floor(mid + hysteresis))),
-        low(static_cast<std::int32_t>(std::ceil(mid - hysteresis))),
-        atOrBelow(static_cast<std::int32_t>(std::floor(mid))),
-        atOrAbove(static_cast<std::int32_t>(std::ceil(mid))) {}
+  MidCrossingFinder(double midLevel, double hysteresis)
+      : mid(midLevel),
+        high(static_cast<std::int32_t>(std::floor(midLevel + hysteresis))),
+        low(static_cast<std::int32_t>(std::ceil(midLevel - hysteresis))),
+        atOrBelow(static_cast<std::int32_t>(std::floor(midLevel))),
+        atOrAbove(static_cast<std::int32_t>(std::ceil(midLevel))) {}
 
   void Step(std::span<const std::int32_t> x, std::size_t i) {
     const std::int32_t v = x[i];
@@ -52,12 +52,12 @@ struct MidCrossingFinder {
 // before `from` and goes past `to` without falling back to `from` (a rising edge when to > from,
 // a falling one otherwise). Sums the edges' times in samples.
 struct EdgeTimer {
-  EdgeTimer(double from, double to)
-      : from(from),
-        to(to),
-        rising(to > from),
-        fromInt(static_cast<std::int32_t>(rising ? std::floor(from) : std::ceil(from))),
-        toInt(static_cast<std::int32_t>(rising ? std::floor(to) : std::ceil(to))) {}
+  EdgeTimer(double fromLevel, double toLevel)
+      : from(fromLevel),
+        to(toLevel),
+        rising(toLevel > fromLevel),
+        fromInt(static_cast<std::int32_t>(rising ? std::floor(fromLevel) : std::ceil(fromLevel))),
+        toInt(static_cast<std::int32_t>(rising ? std::floor(toLevel) : std::ceil(toLevel))) {}
 
   bool Past(std::int32_t v, std::int32_t level) const { return rising ? v > level : v < level; }
 
@@ -173,7 +173,7 @@ std::optional<Period> PeriodOf(const std::vector<double>& rising) {
   std::size_t even = 0;
   for (const double spacing : spacings) {
     period.even.push_back(std::fabs(spacing - median) <= kMostPeriodJitter * median);
-    even += period.even.back() ? 1 : 0;
+    even += period.even.back() ? 1u : 0u;
   }
   if (static_cast<double>(even) < kLeastEvenShare * static_cast<double>(spacings.size())) {
     return std::nullopt;

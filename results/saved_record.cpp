@@ -70,10 +70,10 @@ ReadRecord ReadSavedRecord(const std::filesystem::path& file) {
     if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     if (!headsSeen) {
       headsSeen = IsColumnHeads(line);
-      for (const auto& [prefix, text] : {std::pair{kRateLinePrefix, &record.rateText},
+      for (const auto& [prefix, kept] : {std::pair{kRateLinePrefix, &record.rateText},
                                          std::pair{kDateLinePrefix, &record.dateText},
                                          std::pair{kTimeLinePrefix, &record.timeText}}) {
-        if (line.rfind(prefix, 0) == 0) *text = line.substr(std::string_view(prefix).size());
+        if (line.rfind(prefix, 0) == 0) *kept = line.substr(std::string_view(prefix).size());
       }
       continue;
     }

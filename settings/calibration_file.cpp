@@ -34,7 +34,7 @@ QString DefaultCalibrationFile() {
 measurements::Calibration LoadCalibration(const QString& file) {
   const QSettings stored(file, QSettings::IniFormat);
   measurements::Calibration calibration;
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     calibration.voltsPerCount[i] = PositiveNumber(stored.value(kRangeKeys[i]).toString());
     calibration.probe[i] = PositiveNumber(stored.value(kProbeKeys[i]).toString()).value_or(1.0);
   }
@@ -43,7 +43,7 @@ measurements::Calibration LoadCalibration(const QString& file) {
 
 bool SaveCalibration(const QString& file, const measurements::Calibration& calibration) {
   QSettings stored(file, QSettings::IniFormat);
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     if (calibration.voltsPerCount[i]) {
       stored.setValue(kRangeKeys[i], Shown(*calibration.voltsPerCount[i]));
     } else {

@@ -69,7 +69,8 @@ std::int64_t NextExternalEdge(std::uint32_t konfig, std::int64_t fromNs) {
 }
 
 int SimulatedInputs::Noise(std::int64_t tNs, int channel) const {
-  const std::uint64_t h = SplitMix(seed_ ^ SplitMix(static_cast<std::uint64_t>(tNs) * 2 + channel));
+  const std::uint64_t h = SplitMix(
+      seed_ ^ SplitMix(static_cast<std::uint64_t>(tNs) * 2 + static_cast<std::uint64_t>(channel)));
   return static_cast<int>(h % (2 * kNoise + 1)) - kNoise;
 }
 
