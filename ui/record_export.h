@@ -10,6 +10,9 @@
 
 namespace ui {
 
+// What the record menu's entries say before the loop has taken a record.
+inline constexpr char kNoRecordYet[] = "Brak rekordu: nacisnij START";
+
 inline constexpr char kRecordDialogTitle[] = "Zapisz rekord";
 inline constexpr char kRecordDefaultName[] = "rekord.sr";
 inline constexpr char kRecordFilters[] =

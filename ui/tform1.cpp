@@ -9,17 +9,17 @@
 #include "card/runtime_error.h"
 #include "card/startup.h"
 #include "formats/record_file.h"
-#include "measurements/panel.h"
 #include "results/results_file.h"
-#include "settings/calibration_file.h"
-#include "ui/calibration.h"
+#include "ui/calibration_keeper.h"
 #include "ui/caption_fit.h"
+#include "ui/chart_menu.h"
 #include "ui/chart_picture.h"
 #include "ui/logging_window.h"
 #include "ui/measurement_window.h"
+#include "ui/measurements_presenter.h"
 #include "ui/record_export.h"
+#include "ui/record_logging.h"
 #include "ui/window_look.h"
-#include "ui/window_placement.h"
 #include "ui_tform1.h"
 
 namespace ui {
@@ -42,11 +42,11 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   FitControlsToCaptions(*this);
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
-  connect(&loggingShown_, &QTimer::timeout, this, [this] { ShowLogging(); });
-  measurementsDue_.setSingleShot(true);
-  connect(&measurementsDue_, &QTimer::timeout, this, [this] { UpdateMeasurements(); });
-  calibrationFile_ = settings::DefaultCalibrationFile();
-  calibration_ = settings::LoadCalibration(calibrationFile_);
+  const Guard guard = [this](const std::function<void()>& handler) { Guarded(handler); };
+  calibration_ = new CalibrationKeeper(*this, guard);
+  measurements_ = new MeasurementsPresenter(*this, state_, *ui_->Chart1, *calibration_);
+  logging_ = new RecordLogging(*this, dialogs_, state_, *calibration_, guard);
+  connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();
   Guarded([this] { FormCreate(); });
 }
@@ -93,7 +93,7 @@ void Tform1::WireEvents() {
   onButton(ui_->Button11, &Tform1::Button11Click);
 
   connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, this, &Tform1::ShowPictureMenu);
-  connect(ui_->Chart1, &ScopeChart::CursorsMoved, this, [this] { UpdateMeasurements(); });
+  connect(ui_->Chart1, &ScopeChart::CursorsMoved, measurements_, &MeasurementsPresenter::Update);
 
   connect(&timer1_, &QTimer::timeout, this,
           [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
@@ -182,22 +182,18 @@ void Tform1::czestChange() {
 }
 
 void Tform1::PlayingFile(double sampleRateHz, const formats::ChannelUnits& units) {
-  if (units[0].volts || units[1].volts) playedUnits_ = units;
+  calibration_->SetPlayedUnits(units);
   if (sampleRateHz <= 0) return;  // the file does not say: played at the control's rate
   if (const auto code = card::RateCodeOfHz(sampleRateHz)) {
     ui_->czest->setValue(*code);
     return;
   }
-  playedRateHz_ = sampleRateHz;
+  measurements_->SetPlayedRate(sampleRateHz);
   const std::string_view rate = card::RateText(ui_->czest->value());
   dialogs_.ShowInformation("Plik ma czestotliwosc probkowania " +
                            formats::RateTextOf(sampleRateHz) + ", ktorej karta nie ma: gra z " +
                            std::string(rate) + ", a pomiary licza z " +
                            formats::RateTextOf(sampleRateHz) + ".");
-}
-
-formats::ChannelUnits Tform1::RecordUnits() const {
-  return playedUnits_.value_or(UnitsOf(state_, calibration_));
 }
 
 void Tform1::ScrollBar1Change() {
@@ -259,125 +255,47 @@ void Tform1::Timer3Timer() {
 
 void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
   if (!pictureMenu_) {
-    pictureMenu_ = std::make_unique<QMenu>(this);
-    connect(pictureMenu_->addAction(QStringLiteral("Zapisz wykres jako obraz...")),
-            &QAction::triggered, this, [this] { Guarded([this] { ChartSaveClick(); }); });
-    connect(pictureMenu_->addAction(QStringLiteral("Kopiuj wykres do schowka")),
-            &QAction::triggered, this, [this] { Guarded([this] { ChartCopyClick(); }); });
-    connect(pictureMenu_->addAction(QStringLiteral("Zapisz rekord jako...")), &QAction::triggered,
-            this, [this] { Guarded([this] { RecordSaveClick(); }); });
-    loggingAction_ = pictureMenu_->addAction(QStringLiteral("Zapisuj kazdy rekord..."));
-    loggingAction_->setCheckable(true);
-    connect(loggingAction_, &QAction::triggered, this,
-            [this](bool on) { Guarded([this, on] { LoggingClick(on); }); });
-    pictureMenu_->addSeparator();
-    connect(pictureMenu_->addAction(QStringLiteral("Pomiary")), &QAction::triggered, this,
-            [this] { Guarded([this] { MeasurementsClick(); }); });
-    QAction* cursors = pictureMenu_->addAction(QStringLiteral("Kursory"));
-    cursors->setCheckable(true);
-    connect(cursors, &QAction::toggled, this,
-            [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); });
-    connect(pictureMenu_->addAction(QStringLiteral("Kalibracja...")), &QAction::triggered, this,
-            [this] { Guarded([this] { CalibrationClick(); }); });
+    const auto guarded = [this](void (Tform1::*handler)()) {
+      return [this, handler] { Guarded([&] { (this->*handler)(); }); };
+    };
+    pictureMenu_ = MakeChartMenu(
+        this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
+               guarded(&Tform1::RecordSaveClick), logging_->Action(), measurements_->WindowAction(),
+               [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
+               guarded(&Tform1::CalibrationClick)});
   }
   pictureMenu_->popup(globalPosition);
 }
 
 void Tform1::SetCalibrationFile(const QString& file) {
-  calibrationFile_ = file;
-  calibration_ = settings::LoadCalibration(file);
-  UpdateMeasurements();
+  calibration_->SetFile(file);
+}
+const measurements::Calibration& Tform1::calibration() const {
+  return calibration_->calibration();
+}
+MeasurementWindow* Tform1::Measurements() const {
+  return measurements_->Window();
+}
+LoggingWindow* Tform1::Logging() const {
+  return logging_->Window();
 }
 
 void Tform1::MeasurementsClick() {
-  if (!measurementWindow_) {
-    measurementWindow_ = std::make_unique<MeasurementWindow>(this);
-    PlaceBeside(*measurementWindow_, *this);
-  }
-  measurementWindow_->show();
-  measurementWindow_->raise();
-  UpdateMeasurements();
+  measurements_->WindowAction()->setChecked(true);
 }
 
 void Tform1::CursorsClick(bool shown) {
   ui_->Chart1->SetCursorsShown(shown);
-  UpdateMeasurements();
+  measurements_->Update();
 }
 
 void Tform1::CalibrationClick() {
-  auto* dialog = new CalibrationDialog(calibration_, this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::accepted, this, [this, dialog] {
-    Guarded([this, dialog] {
-      if (const auto entered = dialog->Entered()) {
-        calibration_ = *entered;
-        if (!settings::SaveCalibration(calibrationFile_, calibration_)) {
-          throw card::RuntimeError("Nie mozna zapisac kalibracji w " +
-                                   calibrationFile_.toStdString());
-        }
-        UpdateMeasurements();
-      }
-    });
-  });
-  dialog->open();
+  calibration_->Ask();
 }
 
 void Tform1::RecordTaken() {
-  ScheduleMeasurements();
-  if (recordLog_ && state_.record) {
-    capture::KeptRecord kept = capture::KeptRecordOf(state_, *state_.record);
-    kept.units = RecordUnits();  // as the record was taken, range and all
-    recordLog_->Keep(std::move(kept));
-    if (recordLog_->Failure()) ShowLogging();
-  }
-}
-
-void Tform1::ScheduleMeasurements() {
-  if (!measurementWindow_ || !measurementWindow_->isVisible() || measurementsDue_.isActive()) {
-    return;
-  }
-  const qint64 age =
-      sinceMeasurements_.isValid() ? sinceMeasurements_.elapsed() : kMeasurementsRefreshMs;
-  if (age >= kMeasurementsRefreshMs) {
-    UpdateMeasurements();
-  } else {
-    measurementsDue_.start(static_cast<int>(kMeasurementsRefreshMs - age));
-  }
-}
-
-void Tform1::UpdateMeasurements() {
-  if (!measurementWindow_ || !measurementWindow_->isVisible()) return;
-  sinceMeasurements_.start();
-  if (!state_.record) {
-    measurementWindow_->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
-    return;
-  }
-  const acquisition::RecordSettings& record = *state_.record;
-  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
-  measurements::RecordFacts facts;
-  facts.capturedAt =
-      QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         record.capturedAt.time_since_epoch())
-                                         .count())
-          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-          .toStdString();
-  facts.sampleRateHz = playedRateHz_.value_or(record.sampleRateHz);
-  facts.rateText =
-      playedRateHz_ ? formats::RateTextOf(*playedRateHz_) : std::string(record.rateText);
-  facts.units = playedUnits_;
-  facts.samples = record.samples;
-  facts.inputRange = record.inputRange;
-  facts.triggerMarker = acquisition::TriggerMarkerIndex(record);
-  std::optional<measurements::CursorPositions> cursors;
-  if (ui_->Chart1->CursorsShown()) {
-    using Cursor = ScopeChart::Cursor;
-    const ScopeChart& chart = *ui_->Chart1;
-    cursors = measurements::CursorPositions{
-        {chart.CursorPosition(Cursor::Time1), chart.CursorPosition(Cursor::Time2)},
-        {chart.CursorPosition(Cursor::Value1), chart.CursorPosition(Cursor::Value2)}};
-  }
-  measurementWindow_->SetText(QString::fromStdString(measurements::PanelText(
-      {state_.Inp1.data(), samples}, {state_.Inp2.data(), samples}, facts, calibration_, cursors)));
+  measurements_->RecordTaken();
+  logging_->RecordTaken();
 }
 
 void Tform1::ChartSaveClick() {
@@ -391,70 +309,12 @@ void Tform1::RecordSaveClick() {
   const ChosenFile chosen = dialogs_.AskRecordFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
-  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), RecordUnits(), target.format);
+  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), calibration_->UnitsOf(state_),
+                          target.format);
 }
 
 void Tform1::LoggingClick(bool on) {
-  if (!on) {
-    StopLogging(std::nullopt, true);
-    return;
-  }
-  loggingAction_->setChecked(false);  // until the folder is open
-  if (!state_.record) throw card::RuntimeError(kNoRecordYet);
-  const ChosenFile chosen = dialogs_.AskLoggingFileName();
-  if (chosen.name.isEmpty()) return;
-  const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
-  const std::filesystem::path folder =
-      std::filesystem::path(target.fileName.toStdString()).parent_path();
-  capture::LogSettings settings{folder, target.format, folder / "pomiary.csv", RecordUnits()};
-  recordLog_ = std::make_unique<capture::RecordLog>(settings);  // throws why it cannot
-  loggingFolder_ = QString::fromStdString(folder.string());
-  loggingAction_->setChecked(true);
-  if (!loggingWindow_) {
-    loggingWindow_ = std::make_unique<LoggingWindow>(this);
-    connect(loggingWindow_.get(), &LoggingWindow::StopRequested, this,
-            [this] { StopLogging(std::nullopt, true); });
-    PlaceBeside(*loggingWindow_, *this);
-  }
-  loggingWindow_->show();
-  ShowLogging();
-  loggingShown_.start(250);
-}
-
-// The counts in the logging window; a write error ends the logging and says why.
-void Tform1::ShowLogging() {
-  if (!recordLog_) return;
-  if (const auto failure = recordLog_->Failure()) {
-    StopLogging(failure->file.filename().string() + ": " + failure->reason);
-    return;
-  }
-  if (loggingWindow_) {
-    loggingWindow_->ShowCounts(loggingFolder_, recordLog_->Written(), recordLog_->Dropped());
-  }
-}
-
-void Tform1::StopLogging(const std::optional<std::string>& why, bool tellCounts) {
-  loggingShown_.stop();
-  if (loggingAction_) loggingAction_->setChecked(false);
-  // Taken out first: closing the logging window asks for the stop once more.
-  const std::unique_ptr<capture::RecordLog> log = std::move(recordLog_);
-  if (!log) return;
-  log->Drain();
-  if (loggingWindow_) {
-    loggingWindow_->ShowCounts(loggingFolder_, log->Written(), log->Dropped());
-    loggingWindow_->close();
-  }
-  if (why) {
-    dialogs_.ShowError("Zapis rekordow zatrzymany: " + *why);
-  } else if (tellCounts) {
-    dialogs_.ShowInformation(
-        QStringLiteral("Zapis rekordow zatrzymany.\nZapisane rekordy: %1\nPominiete (dysk nie "
-                       "nadazal): %2\nFolder: %3")
-            .arg(log->Written())
-            .arg(log->Dropped())
-            .arg(loggingFolder_)
-            .toStdString());
-  }
+  logging_->Switch(on);
 }
 
 void Tform1::ChartCopyClick() {
@@ -469,8 +329,8 @@ void Tform1::closeEvent(QCloseEvent* event) {
   timer2_.SwitchOff();
   timer3_.SwitchOff();
   dialogs_.CloseWindows();
-  if (measurementWindow_) measurementWindow_->close();
-  StopLogging(std::nullopt);  // what is queued is written first
+  measurements_->Close();
+  logging_->Stop(std::nullopt);  // what is queued is written first
   event->accept();
 }
 

@@ -1,7 +1,6 @@
 // form1: the operator's window with every control, the chart, the three timers and the handlers.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -10,9 +9,9 @@
 #include "acquisition/acquisition_cycle.h"
 #include "acquisition/acquisition_view.h"
 #include "acquisition/scope_state.h"
-#include "capture/record_log.h"
 #include "card/ports.h"
 #include "card/startup.h"
+#include "formats/record_data.h"
 #include "measurements/units.h"
 #include "ui/button_keys.h"
 #include "ui/operator_dialogs.h"
@@ -28,11 +27,11 @@ class QMenu;
 
 namespace ui {
 
+class CalibrationKeeper;
 class LoggingWindow;
 class MeasurementWindow;
-
-// What the record menu's entries say before the loop has taken a record.
-inline constexpr char kNoRecordYet[] = "Brak rekordu: nacisnij START";
+class MeasurementsPresenter;
+class RecordLogging;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
@@ -41,7 +40,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   static constexpr int kTimer1Ms = 500;
   static constexpr int kTimer2Ms = 400;
   static constexpr int kTimer3Ms = 300;
-  static constexpr int kMeasurementsRefreshMs = 100;
 
   // Loads the layout (Timer2 runs from here on), wires every event, then runs FormCreate before
   // the window is first shown. The window keeps references to ports, locator and dialogs.
@@ -56,10 +54,10 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   // The chart's menu, once a right click asked for it.
   QMenu* PictureMenu() const { return pictureMenu_.get(); }
   // "Pomiary", once the menu opened it.
-  MeasurementWindow* Measurements() const { return measurementWindow_.get(); }
+  MeasurementWindow* Measurements() const;
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
-  const measurements::Calibration& calibration() const { return calibration_; }
+  const measurements::Calibration& calibration() const;
   // A record file is played through the simulated card: the rate control starts at the file's
   // rate when the card has it; when it has not, a box says so and the measurements take the
   // file's rate. A file that gives its values in volts is shown in its units.
@@ -93,15 +91,13 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void Timer1Timer();
   void Timer2Timer();
   void Timer3Timer();
-  // The chart's menu: save it as PNG or PDF, copy it to the clipboard; the measurement window,
-  // the cursors and the calibration.
+  // The chart's menu: save it as PNG or PDF, copy it to the clipboard, save the record; every
+  // record kept, the measurement window, the cursors and the calibration.
   void ChartSaveClick();
   void ChartCopyClick();
   void RecordSaveClick();
-  // "Zapisuj kazdy rekord...": on, every record the loop takes is kept in the chosen folder
-  // (numbered files and pomiary.csv), until switched off or a write fails.
   void LoggingClick(bool on);
-  LoggingWindow* Logging() const { return loggingWindow_.get(); }
+  LoggingWindow* Logging() const;
   void MeasurementsClick();
   void CursorsClick(bool shown);
   void CalibrationClick();
@@ -119,12 +115,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void SwitchOff(acquisition::TimerId timer) override;
   void PumpMessages() override;
   void RecordTaken() override;
-
-  // The measurement window's text, for the record in the buffers and the cursors.
-  void UpdateMeasurements();
-  // After a record: at once, or, when the last update is less than kMeasurementsRefreshMs old,
-  // once that time is up (the newest record then), so the window never slows the loop.
-  void ScheduleMeasurements();
 
   SwitchTimer& TimerOf(acquisition::TimerId timer);
   void ToggleBit(QCheckBox* box, std::uint32_t bit);
@@ -148,24 +138,9 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   ScrollBarKeys scrollBarKeys_;
   ButtonKeys buttonKeys_;
   std::unique_ptr<QMenu> pictureMenu_;
-  std::unique_ptr<MeasurementWindow> measurementWindow_;
-  QString calibrationFile_;
-  // Ends the logging: with `why`, a write failed and the error box says so; otherwise, when
-  // the operator stopped it (`tellCounts`), a box tells what was kept.
-  void StopLogging(const std::optional<std::string>& why, bool tellCounts = false);
-  void ShowLogging();
-  QAction* loggingAction_ = nullptr;
-  std::unique_ptr<capture::RecordLog> recordLog_;
-  std::unique_ptr<LoggingWindow> loggingWindow_;
-  QString loggingFolder_;
-  QTimer loggingShown_;
-  QTimer measurementsDue_;
-  QElapsedTimer sinceMeasurements_;
-  measurements::Calibration calibration_;
-  // A played file's rate the card has not, and its units when it names volts.
-  std::optional<double> playedRateHz_;
-  std::optional<formats::ChannelUnits> playedUnits_;
-  formats::ChannelUnits RecordUnits() const;
+  CalibrationKeeper* calibration_;
+  MeasurementsPresenter* measurements_;
+  RecordLogging* logging_;
 };
 
 // Sets a label's text and fits the label to it.

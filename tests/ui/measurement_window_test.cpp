@@ -94,6 +94,24 @@ TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Text());
 }
 
+// "Pomiary" is checked while its window shows: checking opens it, unchecking hides it, and
+// closing the window with its own button unchecks the entry.
+TEST_F(MeasurementWindowTest, TheEntryFollowsTheWindowsVisibility) {
+  QAction* entry = MenuAction("Pomiary");
+  ASSERT_TRUE(entry->isCheckable());
+  EXPECT_FALSE(entry->isChecked());
+  entry->trigger();
+  ASSERT_TRUE(form->Measurements()->isVisible());
+  EXPECT_TRUE(entry->isChecked());
+  entry->trigger();
+  EXPECT_FALSE(form->Measurements()->isVisible());
+  EXPECT_FALSE(entry->isChecked());
+  entry->trigger();
+  ASSERT_TRUE(form->Measurements()->isVisible());
+  form->Measurements()->close();
+  EXPECT_FALSE(entry->isChecked());
+}
+
 // A played file: the rate control starts at its rate when the card has it; when it has not,
 // a box says so and Pomiary takes the file's rate; a file in volts is shown in its units.
 TEST_F(MeasurementWindowTest, APlayedFileIsMeasuredAtItsRateInItsUnits) {

@@ -1,0 +1,108 @@
+#include "ui/measurements_presenter.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QWidget>
+
+#include "acquisition/readout.h"
+#include "formats/record_file.h"
+#include "measurements/panel.h"
+#include "ui/calibration_keeper.h"
+#include "ui/measurement_window.h"
+#include "ui/scope_chart.h"
+#include "ui/window_placement.h"
+
+namespace ui {
+
+MeasurementsPresenter::MeasurementsPresenter(QWidget& window, const acquisition::ScopeState& state,
+                                             ScopeChart& chart,
+                                             const CalibrationKeeper& calibration)
+    : QObject(&window),
+      mainWindow_(window),
+      state_(state),
+      chart_(chart),
+      calibration_(calibration),
+      windowAction_(QStringLiteral("Pomiary")) {
+  windowAction_.setCheckable(true);
+  connect(&windowAction_, &QAction::toggled, this, [this](bool shown) { Show(shown); });
+  due_.setSingleShot(true);
+  connect(&due_, &QTimer::timeout, this, [this] { Update(); });
+}
+
+MeasurementsPresenter::~MeasurementsPresenter() = default;
+
+void MeasurementsPresenter::Show(bool shown) {
+  if (!shown) {
+    if (window_) window_->hide();
+    return;
+  }
+  if (!window_) {
+    window_ = std::make_unique<MeasurementWindow>(&mainWindow_);
+    window_->installEventFilter(this);
+    PlaceBeside(*window_, mainWindow_);
+  }
+  window_->show();
+  window_->raise();
+  Update();
+}
+
+// The entry follows the window: closed by its own button, it is unchecked.
+bool MeasurementsPresenter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_.get() &&
+      (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+    const QSignalBlocker quiet(&windowAction_);
+    windowAction_.setChecked(event->type() == QEvent::Show);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MeasurementsPresenter::Close() {
+  if (window_) window_->close();
+}
+
+void MeasurementsPresenter::RecordTaken() {
+  if (!window_ || !window_->isVisible() || due_.isActive()) return;
+  const qint64 age = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : kRefreshMs;
+  if (age >= kRefreshMs) {
+    Update();
+  } else {
+    due_.start(static_cast<int>(kRefreshMs - age));
+  }
+}
+
+void MeasurementsPresenter::Update() {
+  if (!window_ || !window_->isVisible()) return;
+  sinceUpdate_.start();
+  if (!state_.record) {
+    window_->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
+    return;
+  }
+  const acquisition::RecordSettings& record = *state_.record;
+  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
+  measurements::RecordFacts facts;
+  facts.capturedAt =
+      QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         record.capturedAt.time_since_epoch())
+                                         .count())
+          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+          .toStdString();
+  facts.sampleRateHz = playedRateHz_.value_or(record.sampleRateHz);
+  facts.rateText =
+      playedRateHz_ ? formats::RateTextOf(*playedRateHz_) : std::string(record.rateText);
+  facts.units = calibration_.PlayedUnits();
+  facts.samples = record.samples;
+  facts.inputRange = record.inputRange;
+  facts.triggerMarker = acquisition::TriggerMarkerIndex(record);
+  std::optional<measurements::CursorPositions> cursors;
+  if (chart_.CursorsShown()) {
+    using Cursor = ScopeChart::Cursor;
+    cursors = measurements::CursorPositions{
+        {chart_.CursorPosition(Cursor::Time1), chart_.CursorPosition(Cursor::Time2)},
+        {chart_.CursorPosition(Cursor::Value1), chart_.CursorPosition(Cursor::Value2)}};
+  }
+  window_->SetText(QString::fromStdString(
+      measurements::PanelText({state_.Inp1.data(), samples}, {state_.Inp2.data(), samples}, facts,
+                              calibration_.calibration(), cursors)));
+}
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+// "Pomiary" for the window: the measurement window, its menu entry tied to its visibility, and
+// its text for the record on the chart, refreshed after each record at most every
+// kRefreshMs so that it never holds up the loop.
+#pragma once
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "acquisition/scope_state.h"
+
+class QWidget;
+
+namespace ui {
+
+class CalibrationKeeper;
+class MeasurementWindow;
+class ScopeChart;
+
+class MeasurementsPresenter : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshMs = 100;
+
+  MeasurementsPresenter(QWidget& window, const acquisition::ScopeState& state, ScopeChart& chart,
+                        const CalibrationKeeper& calibration);
+  ~MeasurementsPresenter() override;
+
+  // "Pomiary": checked while the window shows; checking it opens the window beside the main
+  // window, unchecking it (or closing the window) hides it.
+  QAction* WindowAction() { return &windowAction_; }
+  MeasurementWindow* Window() const { return window_.get(); }
+
+  // After a record: at once, or, when the last refresh is less than kRefreshMs old, once that
+  // time is up (the newest record then).
+  void RecordTaken();
+  // The text for the record on the chart and the cursors, when the window shows.
+  void Update();
+  // A played file's rate, which the card has not: the measurements take it.
+  void SetPlayedRate(double sampleRateHz) { playedRateHz_ = sampleRateHz; }
+  void Close();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Show(bool shown);
+
+  QWidget& mainWindow_;
+  const acquisition::ScopeState& state_;
+  ScopeChart& chart_;
+  const CalibrationKeeper& calibration_;
+  QAction windowAction_;
+  std::unique_ptr<MeasurementWindow> window_;
+  QTimer due_;
+  QElapsedTimer sinceUpdate_;
+  std::optional<double> playedRateHz_;
+};
+
+}  // namespace ui
