@@ -32,14 +32,14 @@ int main(int argc, char** argv) {
 
   const app::ParsedOptions parsed = app::ParseOptions({argv + 1, argv + argc});
   if (!parsed.options) {
-    std::fprintf(stderr, "oscyloskop: %s\n\n%s", parsed.error.c_str(), app::kUsage);
+    std::fprintf(stderr, "oscyloskop: %s\n\n%s", parsed.error.c_str(), app::Usage().c_str());
     return 2;
   }
   const app::Options& options = *parsed.options;
   // The simulated card needs no port access: the right goes before any file or HOME is touched.
   if (options.simulatedBase) card::DropRawIoForGood();
   if (options.help) {
-    std::fputs(app::kUsage, stdout);
+    std::fputs(app::Usage().c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -37,6 +37,7 @@ inline constexpr char kHomeFolderName[] = "Oscyloskop";
 // when that fails (no home given, the folder cannot be made or entered).
 std::optional<std::string> EnterHomeFolder(const char* home);
 
-extern const char kUsage[];
+// The --help text, its options from the same table the command line is read with.
+std::string Usage();
 
 }  // namespace app

@@ -8,51 +8,9 @@
 #include "card/control_word.h"
 #include "card/integer_text.h"
 #include "card/simulated/simulated_card.h"
+#include "command_line/option_table.h"
 
 namespace capture_tool {
-
-const char kCaptureUsage[] =
-    "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
-    "                          [--format sr|csv|wav|txt] [--measurements FILE] [--counts]\n"
-    "                          [--simulate[=BASE]] [--replay FILE [--channels A[,B]] [--from N]]\n"
-    "\n"
-    "Takes record after record from the oscilloscope card, as the window's loop does, and keeps\n"
-    "each one in DIR as rekord-000001.sr, rekord-000002.sr, ... until N records, SECONDS or\n"
-    "Ctrl+C (the record in hand is kept).\n"
-    "\n"
-    "Settings (the window's controls; the defaults are the window's):\n"
-    "  --rate TEXT         50MHz, 25MHz, 12,5MHz (or 12.5MHz), 5MHz, 1MHz, 500kHz, 50kHz or\n"
-    "                      1kHz (1kHz)\n"
-    "  --length TEXT       samples after the trigger: 256B, 512B, 28kB or 32kB (512B); 512,\n"
-    "                      1024, 32768 and 32768 samples are kept\n"
-    "  --trigger MODE      free, level, external or both (free)\n"
-    "  --edge EDGE         the trigger's edge: rising or falling (rising)\n"
-    "  --source 1|2        the channel the level trigger watches (1)\n"
-    "  --level 0..255      the level trigger's position; the threshold is 16 x it (127)\n"
-    "  --zakres on|off     \"zakres nap. wej.\" (on, as the card starts)\n"
-    "  --x100              \"x100\"\n"
-    "  --pokaz-trigger     \"pokaz trigger\"\n"
-    "  --io-jako-wy        \"I/O jako wy\"\n"
-    "What to keep:\n"
-    "  --count N           stop after N records\n"
-    "  --duration SECONDS  stop after this long\n"
-    "  --output DIR        the folder for the records, made when missing (the current one)\n"
-    "  --format FORMAT     sr (sigrok session, the default), csv, wav or txt (results file)\n"
-    "  --measurements FILE a CSV line of every record's measurements, after a header row\n"
-    "  --counts            values in converter counts; without it, in volts where the\n"
-    "                      window's calibration (Kalibracja...) gives volts per count, as the\n"
-    "                      window keeps them\n"
-    "The card:\n"
-    "  --simulate[=BASE]   the simulated card at $0300 (or BASE)\n"
-    "  --replay FILE       a saved record played through the simulated card, at the file's\n"
-    "                      rate when the card has it and --rate is not given\n"
-    "  --channels A[,B]    the file's channels played as INP1 and INP2 (one: INP2 is 0);\n"
-    "                      without it those named INP1 and INP2, else the first two\n"
-    "  --from N            the file's sample to start at (0); 32768 at most are played\n"
-    "  --version, --help\n"
-    "\n"
-    "Exit status: 0 done (also after Ctrl+C or SIGTERM), 1 the card or a write failed (the\n"
-    "files already written are complete), 2 wrong usage.\n";
 
 namespace {
 
@@ -65,160 +23,265 @@ std::optional<std::uint64_t> Whole(const std::string& text) {
 
 }  // namespace
 
-ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+using command_line::Option;
+using command_line::Takes;
+
+// What the options set, before it becomes the control word.
+struct Settings {
   CaptureOptions o;
   int rate = 7, length = 1, level = 127, source = 1;
   std::string trigger = "free", edge = "rising";
   bool range = true, x100 = false, showTrigger = false, ioOut = false;
-  const auto bad = [](const std::string& option, const std::string& value,
-                      const std::string& allowed) {
-    return ParsedCapture{std::nullopt,
-                         "bad value '" + value + "' for " + option + ": give " + allowed};
+};
+
+std::string Bad(const std::string& option, const std::string& value, const std::string& allowed) {
+  return "bad value '" + value + "' for " + option + ": give " + allowed;
+}
+
+// A value among `allowed` (the help's words), stored in `target`.
+Option OneOf(const std::string& name, const std::string& valueName, std::string help,
+             std::vector<std::string> allowed, const std::string& allowedText,
+             std::string& target) {
+  return {name, Takes::Value, valueName, std::move(help),
+          [name, allowed, allowedText, &target](const std::string& value) {
+            if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
+              return Bad(name, value, allowedText);
+            }
+            target = value;
+            return std::string();
+          }};
+}
+
+Option Switch(const std::string& name, std::string help, bool& target) {
+  return {name, Takes::Nothing, "", std::move(help), [&target](const std::string&) {
+            target = true;
+            return std::string();
+          }};
+}
+
+std::vector<Option> CardSettings(Settings& s) {
+  return {
+      {"--rate", Takes::Value, "TEXT",
+       "50MHz, 25MHz, 12,5MHz (or 12.5MHz), 5MHz, 1MHz, 500kHz, 50kHz or\n1kHz (1kHz)",
+       [&s](const std::string& value) {
+         s.o.rateGiven = true;
+         // The window's texts, with a decimal comma ("12,5MHz"), or with a point.
+         std::string text = value;
+         std::replace(text.begin(), text.end(), '.', ',');
+         for (int code = 0; code < 8; ++code) {
+           if (card::RateText(code) == text) {
+             s.rate = code;
+             return std::string();
+           }
+         }
+         return Bad("--rate", value, "50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz");
+       }},
+      {"--length", Takes::Value, "TEXT",
+       "samples after the trigger: 256B, 512B, 28kB or 32kB (512B); 512,\n1024, 32768 and 32768 "
+       "samples are kept",
+       [&s](const std::string& value) {
+         for (int code = 0; code < 4; ++code) {
+           if (card::LengthTable(code).label11 == value) {
+             s.length = code;
+             return std::string();
+           }
+         }
+         return Bad("--length", value, "256B, 512B, 28kB or 32kB");
+       }},
+      OneOf("--trigger", "MODE", "free, level, external or both (free)",
+            {"free", "level", "external", "both"}, "free, level, external or both", s.trigger),
+      OneOf("--edge", "EDGE", "the trigger's edge: rising or falling (rising)",
+            {"rising", "falling"}, "rising or falling", s.edge),
+      {"--source", Takes::Value, "1|2", "the channel the level trigger watches (1)",
+       [&s](const std::string& value) {
+         if (value != "1" && value != "2") return Bad("--source", value, "1 or 2");
+         s.source = value == "1" ? 1 : 2;
+         return std::string();
+       }},
+      {"--level", Takes::Value, "0..255",
+       "the level trigger's position; the threshold is 16 x it (127)",
+       [&s](const std::string& value) {
+         const auto n = Whole(value);
+         if (!n || *n > 255) return Bad("--level", value, "a whole number 0..255");
+         s.level = static_cast<int>(*n);
+         return std::string();
+       }},
+      {"--zakres", Takes::Value, "on|off", "\"zakres nap. wej.\" (on, as the card starts)",
+       [&s](const std::string& value) {
+         if (value != "on" && value != "off") return Bad("--zakres", value, "on or off");
+         s.range = value == "on";
+         return std::string();
+       }},
+      Switch("--x100", "\"x100\"", s.x100),
+      Switch("--pokaz-trigger", "\"pokaz trigger\"", s.showTrigger),
+      Switch("--io-jako-wy", "\"I/O jako wy\"", s.ioOut),
   };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string option = arguments[i];
-    std::optional<std::string> inlineValue;
-    if (const auto equals = option.find('=');
-        option.rfind("--", 0) == 0 && equals != std::string::npos) {
-      inlineValue = option.substr(equals + 1);
-      option = option.substr(0, equals);
-    }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      return std::nullopt;
-    };
-    const auto flag = [&](bool& target) {
-      if (inlineValue) return false;
-      target = true;
-      return true;
-    };
-    if (option == "--help") {
-      o.help = true;
-    } else if (option == "--version") {
-      o.version = true;
-    } else if (option == "--x100") {
-      if (!flag(x100)) return {std::nullopt, "--x100 takes no value"};
-    } else if (option == "--pokaz-trigger") {
-      if (!flag(showTrigger)) return {std::nullopt, "--pokaz-trigger takes no value"};
-    } else if (option == "--io-jako-wy") {
-      if (!flag(ioOut)) return {std::nullopt, "--io-jako-wy takes no value"};
-    } else if (option == "--counts") {
-      if (inlineValue) return {std::nullopt, "--counts takes no value"};
-      o.counts = true;
-    } else if (option == "--simulate") {
-      if (!inlineValue) {
-        o.simulatedBase = card::SimulatedCard::kDefaultBase;
-      } else if (const auto base = card::ParsePortAddress(*inlineValue)) {
-        o.simulatedBase = *base;
-      } else {
-        return bad("--simulate", *inlineValue, "a port address such as $0300, 768 or 0x300");
-      }
-    } else {
-      static const std::set<std::string> kTakeAValue{
-          "--rate",   "--length",       "--trigger", "--edge",     "--source",
-          "--level",  "--zakres",       "--count",   "--duration", "--output",
-          "--format", "--measurements", "--replay",  "--channels", "--from"};
-      if (!kTakeAValue.count(option)) {
-        return {std::nullopt, option.rfind("--", 0) == 0 ? "unknown option: '" + option + "'"
-                                                         : "unknown argument: '" + option + "'"};
-      }
-      const auto v = value();
-      if (!v)
-        return {std::nullopt, option.rfind("--", 0) == 0 && option.size() > 2
-                                  ? option + " needs a value"
-                                  : "unknown argument: '" + option + "'"};
-      if (option == "--rate") {
-        o.rateGiven = true;
-        rate = -1;
-        // The window's texts, with a decimal comma ("12,5MHz"), or with a point.
-        std::string text = *v;
-        std::replace(text.begin(), text.end(), '.', ',');
-        for (int code = 0; code < 8; ++code) {
-          if (card::RateText(code) == text) rate = code;
-        }
-        if (rate < 0) {
-          return bad("--rate", *v, "50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz");
-        }
-      } else if (option == "--length") {
-        length = -1;
-        for (int code = 0; code < 4; ++code) {
-          if (card::LengthTable(code).label11 == *v) length = code;
-        }
-        if (length < 0) return bad("--length", *v, "256B, 512B, 28kB or 32kB");
-      } else if (option == "--trigger") {
-        if (*v != "free" && *v != "level" && *v != "external" && *v != "both") {
-          return bad("--trigger", *v, "free, level, external or both");
-        }
-        trigger = *v;
-      } else if (option == "--edge") {
-        if (*v != "rising" && *v != "falling") return bad("--edge", *v, "rising or falling");
-        edge = *v;
-      } else if (option == "--source") {
-        if (*v != "1" && *v != "2") return bad("--source", *v, "1 or 2");
-        source = *v == "1" ? 1 : 2;
-      } else if (option == "--level") {
-        const auto n = Whole(*v);
-        if (!n || *n > 255) return bad("--level", *v, "a whole number 0..255");
-        level = static_cast<int>(*n);
-      } else if (option == "--zakres") {
-        if (*v != "on" && *v != "off") return bad("--zakres", *v, "on or off");
-        range = *v == "on";
-      } else if (option == "--count") {
-        const auto n = Whole(*v);
-        if (!n || *n == 0) return bad("--count", *v, "a whole number of records, 1 or more");
-        o.count = *n;
-      } else if (option == "--duration") {
-        double seconds = 0;
-        const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), seconds);
-        if (error != std::errc() || end != v->data() + v->size() || !(seconds > 0) ||
-            !std::isfinite(seconds)) {
-          return bad("--duration", *v, "a number of seconds above 0");
-        }
-        o.duration = seconds;
-      } else if (option == "--output") {
-        o.output = *v;
-      } else if (option == "--format") {
-        const auto format = formats::FormatNamed(*v);
-        if (!format) return bad("--format", *v, "sr, csv, wav or txt");
-        o.format = *format;
-      } else if (option == "--measurements") {
-        o.measurements = *v;
-      } else if (option == "--replay") {
-        if (v->empty()) return {std::nullopt, "--replay needs a file"};
-        o.replayFile = *v;
-      } else if (option == "--channels") {
-        const auto names = formats::ChannelNamesOf(*v);
-        if (!names) return bad("--channels", *v, "one or two channel names, as NAME or NAME,NAME");
-        o.replayPart.channels = *names;
-      } else if (option == "--from") {
-        const auto from = formats::SampleNumberOf(*v);
-        if (!from) return bad("--from", *v, "a sample number from 0");
-        o.replayPart.from = *from;
-      } else {
-        return {std::nullopt, "unknown option: '" + option + "'"};
-      }
-    }
-  }
+}
+
+std::vector<Option> WhatToKeep(Settings& s) {
+  return {
+      {"--count", Takes::Value, "N", "stop after N records",
+       [&s](const std::string& value) {
+         const auto n = Whole(value);
+         if (!n || *n == 0) return Bad("--count", value, "a whole number of records, 1 or more");
+         s.o.count = *n;
+         return std::string();
+       }},
+      {"--duration", Takes::Value, "SECONDS", "stop after this long",
+       [&s](const std::string& value) {
+         double seconds = 0;
+         const auto [end, error] =
+             std::from_chars(value.data(), value.data() + value.size(), seconds);
+         if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) ||
+             !std::isfinite(seconds)) {
+           return Bad("--duration", value, "a number of seconds above 0");
+         }
+         s.o.duration = seconds;
+         return std::string();
+       }},
+      {"--output", Takes::Value, "DIR",
+       "the folder for the records, made when missing (the current one)",
+       [&s](const std::string& value) {
+         s.o.output = value;
+         return std::string();
+       }},
+      {"--format", Takes::Value, "FORMAT",
+       "sr (sigrok session, the default), csv, wav or txt (results file)",
+       [&s](const std::string& value) {
+         const auto format = formats::FormatNamed(value);
+         if (!format) return Bad("--format", value, "sr, csv, wav or txt");
+         s.o.format = *format;
+         return std::string();
+       }},
+      {"--measurements", Takes::Value, "FILE",
+       "a CSV line of every record's measurements, after a header row",
+       [&s](const std::string& value) {
+         s.o.measurements = value;
+         return std::string();
+       }},
+      {"--counts", Takes::Nothing, "",
+       "values in converter counts; without it, in volts where the\nwindow's calibration "
+       "(Kalibracja...) gives volts per count, as the\nwindow keeps them",
+       [&s](const std::string&) {
+         s.o.counts = true;
+         return std::string();
+       }},
+  };
+}
+
+std::vector<Option> TheCard(Settings& s) {
+  return {
+      {"--simulate", Takes::InlineValue, "BASE", "the simulated card at $0300 (or BASE)",
+       [&s](const std::string& value) {
+         const auto base = card::ParsePortAddress(value);
+         if (!base) return Bad("--simulate", value, "a port address such as $0300, 768 or 0x300");
+         s.o.simulatedBase = *base;
+         return std::string();
+       },
+       "a value",
+       [&s] {
+         s.o.simulatedBase = card::SimulatedCard::kDefaultBase;
+         return std::string();
+       }},
+      {"--replay", Takes::Value, "FILE",
+       "a saved record played through the simulated card, at the file's\nrate when the card has "
+       "it and --rate is not given",
+       [&s](const std::string& value) {
+         if (value.empty()) return std::string("--replay needs a file");
+         s.o.replayFile = value;
+         return std::string();
+       }},
+      {"--channels", Takes::Value, "A[,B]",
+       "the file's channels played as INP1 and INP2 (one: INP2 is 0);\nwithout it those named "
+       "INP1 and INP2, else the first two",
+       [&s](const std::string& value) {
+         const auto names = formats::ChannelNamesOf(value);
+         if (!names)
+           return Bad("--channels", value, "one or two channel names, as NAME or NAME,NAME");
+         s.o.replayPart.channels = *names;
+         return std::string();
+       }},
+      {"--from", Takes::Value, "N", "the file's sample to start at (0); 32768 at most are played",
+       [&s](const std::string& value) {
+         const auto from = formats::SampleNumberOf(value);
+         if (!from) return Bad("--from", value, "a sample number from 0");
+         s.o.replayPart.from = *from;
+         return std::string();
+       }},
+      {"--version", Takes::Nothing, "", "show the version",
+       [&s](const std::string&) {
+         s.o.version = true;
+         return std::string();
+       }},
+      {"--help", Takes::Nothing, "", "show this text",
+       [&s](const std::string&) {
+         s.o.help = true;
+         return std::string();
+       }},
+  };
+}
+
+template <typename... Tables>
+std::vector<Option> Joined(Tables... tables) {
+  std::vector<Option> all;
+  (all.insert(all.end(), tables.begin(), tables.end()), ...);
+  return all;
+}
+
+constexpr std::size_t kHelpColumn = 22;
+
+}  // namespace
+
+std::string CaptureUsage() {
+  Settings unused;
+  return "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
+         "                          [--format sr|csv|wav|txt] [--measurements FILE] [--counts]\n"
+         "                          [--simulate[=BASE]] [--replay FILE [--channels A[,B]] "
+         "[--from N]]\n"
+         "\n"
+         "Takes record after record from the oscilloscope card, as the window's loop does, and "
+         "keeps\n"
+         "each one in DIR as rekord-000001.sr, rekord-000002.sr, ... until N records, SECONDS or\n"
+         "Ctrl+C (the record in hand is kept).\n"
+         "\n"
+         "Settings (the window's controls; the defaults are the window's):\n" +
+         command_line::Help(CardSettings(unused), kHelpColumn) + "What to keep:\n" +
+         command_line::Help(WhatToKeep(unused), kHelpColumn) + "The card:\n" +
+         command_line::Help(TheCard(unused), kHelpColumn) +
+         "\n"
+         "Errors are said as \"oscyloskop-capture: FILE: reason\". Exit status: 0 done (also "
+         "after\n"
+         "Ctrl+C or SIGTERM), 1 the card, the replay file or a write failed (the files already\n"
+         "written are complete), 2 wrong usage.\n";
+}
+
+ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
+  Settings settings;
+  const std::string complaint = command_line::Parse(
+      arguments, Joined(CardSettings(settings), WhatToKeep(settings), TheCard(settings)));
+  if (!complaint.empty()) return {std::nullopt, complaint};
+  CaptureOptions& o = settings.o;
   if ((!o.replayPart.channels.empty() || o.replayPart.from > 0) && !o.replayFile) {
     return {std::nullopt, "--channels and --from choose what --replay plays: give --replay FILE"};
   }
   if (o.replayFile && !o.simulatedBase) o.simulatedBase = card::SimulatedCard::kDefaultBase;
-  std::uint32_t konfig = card::StartKonfig(level, rate, length);
-  if (!range) konfig &= ~static_cast<std::uint32_t>(card::kInputRange);
-  const bool levelTrigger = trigger == "level" || trigger == "both";
-  const bool externalTrigger = trigger == "external" || trigger == "both";
-  const bool falling = edge == "falling";
+  std::uint32_t konfig = card::StartKonfig(settings.level, settings.rate, settings.length);
+  if (!settings.range) konfig &= ~static_cast<std::uint32_t>(card::kInputRange);
+  const bool levelTrigger = settings.trigger == "level" || settings.trigger == "both";
+  const bool externalTrigger = settings.trigger == "external" || settings.trigger == "both";
+  const bool falling = settings.edge == "falling";
   konfig = card::WithBit(konfig, card::kLevelTrigger, levelTrigger);
   konfig = card::WithBit(konfig, card::kExternalTrigger, externalTrigger);
   konfig = card::WithBit(konfig, card::kLevelEdge, levelTrigger && falling);
   konfig = card::WithBit(konfig, card::kExternalEdge, externalTrigger && falling);
-  konfig = card::WithBit(konfig, card::kTriggerFromChannel2, source == 2);
-  konfig = card::WithBit(konfig, card::kX100, x100);
-  konfig = card::WithBit(konfig, card::kShowTrigger, showTrigger);
-  konfig = card::WithBit(konfig, card::kIoAsOutput, ioOut);
+  konfig = card::WithBit(konfig, card::kTriggerFromChannel2, settings.source == 2);
+  konfig = card::WithBit(konfig, card::kX100, settings.x100);
+  konfig = card::WithBit(konfig, card::kShowTrigger, settings.showTrigger);
+  konfig = card::WithBit(konfig, card::kIoAsOutput, settings.ioOut);
   o.konfig = konfig;
-  o.lastIndex = card::LengthTable(length).lastIndex;
+  o.lastIndex = card::LengthTable(settings.length).lastIndex;
   return {o, ""};
 }
 

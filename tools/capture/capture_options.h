@@ -36,6 +36,7 @@ struct ParsedCapture {
 
 ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char kCaptureUsage[];
+// The --help text, its options from the same table the command line is read with.
+std::string CaptureUsage();
 
 }  // namespace capture_tool

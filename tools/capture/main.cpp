@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
   const capture_tool::ParsedCapture parsed =
       capture_tool::ParseCaptureOptions({argv + 1, argv + argc});
   if (!parsed.options) {
-    std::cerr << "oscyloskop-capture: " << parsed.error << "\n\n" << capture_tool::kCaptureUsage;
+    std::cerr << "oscyloskop-capture: " << parsed.error << "\n\n" << capture_tool::CaptureUsage();
     return 2;
   }
   const capture_tool::CaptureOptions& options = *parsed.options;
   if (options.help) {
-    std::cout << capture_tool::kCaptureUsage;
+    std::cout << capture_tool::CaptureUsage();
     return 0;
   }
   if (options.version) {

@@ -11,6 +11,7 @@
 #include "card/hardware/raw_port_access.h"
 #include "card/integer_text.h"
 #include "card/simulated/simulated_card.h"
+#include "command_line/option_table.h"
 #include "tools/kartolok/card_finder.h"
 
 #ifndef OSCYLOSKOP_VERSION
@@ -21,38 +22,97 @@ namespace {
 
 constexpr char kBarFile[] = "bar.txt";
 
-constexpr char kUsage[] =
-    "Usage: kartolok [--id VVVV:DDDD]... [--sysfs DIR] [--simulate[=BASE]]\n"
-    "       kartolok --list | --probe [--sysfs DIR]\n"
-    "\n"
-    "Finds the oscilloscope card among the PCI functions and writes the start of its I/O BAR\n"
-    "into bar.txt in the current directory (\"$0300\" and CR LF).\n"
-    "\n"
-    "  --id VVVV:DDDD    the card's PCI vendor and device ID in hexadecimal; may be repeated.\n"
-    "                    IDs are also read from /etc/oscyloskop/kartolok.ids and from\n"
-    "                    kartolok.ids beside this program, one per line ('#' starts a comment).\n"
-    "  --sysfs DIR       read the PCI functions from DIR/bus/pci/devices (default /sys)\n"
-    "  --simulate[=BASE] write the simulated card's base (default $0300) instead of searching\n"
-    "  --list            list every PCI function with an I/O BAR; those with 16 ports or more\n"
-    "                    and no driver bound are candidates for the card\n"
-    "  --probe           --list, and read each candidate's status byte (nothing is written):\n"
-    "                    identity 9 marks the card. Needs root, or the card's port access\n"
-    "  --version         show the version\n"
-    "  --help            show this text\n"
-    "\n"
-    "With several cards the first by PCI address is taken. With no card ID known, bar.txt is\n"
-    "left as it is. When the search finds no card, a stale bar.txt is removed, so an old address\n"
-    "never reaches another device. Errors are said as \"kartolok: FILE: reason\" where a file\n"
-    "is concerned. Exit status: 0 found (or listed), 1 not found, no ID known or bar.txt not\n"
-    "written, 2 wrong usage.\n";
-
 constexpr char kNoIdHint[] =
     "kartolok: no card ID known; bar.txt is left as it is.\n"
     "  Find the card with 'sudo kartolok --probe' and record its ID with\n"
     "  'sudo oscyloskop-setup', or give it here with --id VVVV:DDDD.\n";
 
+enum class Mode { Find, List, Probe };
+
+// What the command line asks for.
+struct Request {
+  std::vector<kartolok::CardId> ids;
+  std::filesystem::path sysfsRoot = "/sys";
+  std::optional<card::Port> simulatedBase;
+  Mode mode = Mode::Find;
+  bool help = false, version = false;
+};
+
+std::vector<command_line::Option> Options(Request& r) {
+  using command_line::Takes;
+  const auto set = [](auto& target, auto value) {
+    return [&target, value](const std::string&) {
+      target = value;
+      return std::string();
+    };
+  };
+  return {
+      {"--id", Takes::Value, "VVVV:DDDD",
+       "the card's PCI vendor and device ID in hexadecimal; may be repeated.\n"
+       "IDs are also read from /etc/oscyloskop/kartolok.ids and from\n"
+       "kartolok.ids beside this program, one per line ('#' starts a comment).",
+       [&r](const std::string& value) {
+         const auto id = card::ParseCardId(value);
+         if (!id) return std::string("--id needs VVVV:DDDD");
+         r.ids.push_back(*id);
+         return std::string();
+       },
+       "VVVV:DDDD"},
+      {"--sysfs", Takes::Value, "DIR",
+       "read the PCI functions from DIR/bus/pci/devices (default /sys)",
+       [&r](const std::string& value) {
+         if (value.empty()) return std::string("--sysfs needs a folder");
+         r.sysfsRoot = value;
+         return std::string();
+       },
+       "a folder"},
+      {"--simulate", Takes::InlineValue, "BASE",
+       "write the simulated card's base (default $0300) instead of searching",
+       [&r](const std::string& value) {
+         const auto base = card::ParsePortAddress(value);
+         if (!base) return "not a port address: " + value;
+         r.simulatedBase = *base;
+         return std::string();
+       },
+       "a value",
+       [&r] {
+         r.simulatedBase = card::SimulatedCard::kDefaultBase;
+         return std::string();
+       }},
+      {"--list", Takes::Nothing, "",
+       "list every PCI function with an I/O BAR; those with 16 ports or more\n"
+       "and no driver bound are candidates for the card",
+       set(r.mode, Mode::List)},
+      {"--probe", Takes::Nothing, "",
+       "--list, and read each candidate's status byte (nothing is written):\n"
+       "identity 9 marks the card. Needs root, or the card's port access",
+       set(r.mode, Mode::Probe)},
+      {"--version", Takes::Nothing, "", "show the version", set(r.version, true)},
+      {"--help", Takes::Nothing, "", "show this text", set(r.help, true)},
+  };
+}
+
+std::string UsageText() {
+  Request unused;
+  return "Usage: kartolok [--id VVVV:DDDD]... [--sysfs DIR] [--simulate[=BASE]]\n"
+         "       kartolok --list | --probe [--sysfs DIR]\n"
+         "\n"
+         "Finds the oscilloscope card among the PCI functions and writes the start of its I/O BAR\n"
+         "into bar.txt in the current directory (\"$0300\" and CR LF).\n"
+         "\n" +
+         command_line::Help(Options(unused), 20) +
+         "\n"
+         "With several cards the first by PCI address is taken. With no card ID known, bar.txt is\n"
+         "left as it is. When the search finds no card, a stale bar.txt is removed, so an old "
+         "address\n"
+         "never reaches another device. Errors are said as \"kartolok: FILE: reason\" where a "
+         "file\n"
+         "is concerned. Exit status: 0 found (or listed), 1 not found, no ID known or bar.txt not\n"
+         "written, 2 wrong usage.\n";
+}
+
 int Usage(const std::string& why) {
-  std::cerr << "kartolok: " << why << "\n" << kUsage;
+  std::cerr << "kartolok: " << why << "\n" << UsageText();
   return 2;
 }
 
@@ -103,47 +163,20 @@ int List(const std::filesystem::path& sysfsRoot, bool probe) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<kartolok::CardId> ids;
-  std::filesystem::path sysfsRoot = "/sys";
-  std::optional<card::Port> simulatedBase;
-  enum class Mode { Find, List, Probe } mode = Mode::Find;
-
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    auto value = [&](const std::string& option) -> std::optional<std::string> {
-      if (argument.rfind(option + "=", 0) == 0) return argument.substr(option.size() + 1);
-      if (argument == option && i + 1 < argc) return std::string(argv[++i]);
-      return std::nullopt;
-    };
-    if (argument == "--help") {
-      std::cout << kUsage;
-      return 0;
-    } else if (argument == "--version") {
-      std::cout << "kartolok " << OSCYLOSKOP_VERSION << "\n";
-      return 0;
-    } else if (argument == "--list") {
-      mode = Mode::List;
-    } else if (argument == "--probe") {
-      mode = Mode::Probe;
-    } else if (argument == "--simulate") {
-      simulatedBase = card::SimulatedCard::kDefaultBase;
-    } else if (argument.rfind("--simulate=", 0) == 0) {
-      const auto base = card::ParsePortAddress(argument.substr(11));
-      if (!base) return Usage("not a port address: " + argument.substr(11));
-      simulatedBase = *base;
-    } else if (argument == "--id" || argument.rfind("--id=", 0) == 0) {
-      const auto text = value("--id");
-      const auto id = text ? card::ParseCardId(*text) : std::nullopt;
-      if (!id) return Usage("--id needs VVVV:DDDD");
-      ids.push_back(*id);
-    } else if (argument == "--sysfs" || argument.rfind("--sysfs=", 0) == 0) {
-      const auto text = value("--sysfs");
-      if (!text) return Usage("--sysfs needs a folder");
-      sysfsRoot = *text;
-    } else {
-      return Usage("unknown option: '" + argument + "'");
-    }
+  Request request;
+  if (const std::string complaint = command_line::Parse({argv + 1, argv + argc}, Options(request));
+      !complaint.empty()) {
+    return Usage(complaint);
   }
+  if (request.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (request.version) {
+    std::cout << "kartolok " << OSCYLOSKOP_VERSION << "\n";
+    return 0;
+  }
+  auto& [ids, sysfsRoot, simulatedBase, mode, help, version] = request;
 
   if (mode != Mode::Find) return List(sysfsRoot, mode == Mode::Probe);
   if (simulatedBase) return WriteBase(*simulatedBase);
