@@ -52,8 +52,8 @@ void BM_ReadRecord(benchmark::State& state) {
     std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
   } else if (which == 4) {
     // Scaled to +-1 as other programs keep floats: written with a factor, read without it.
-    formats::ChannelUnits units{measurements::ValueUnit{1.0 / 2048, "V", true},
-                                measurements::ValueUnit{1.0 / 2048, "V", true}};
+    formats::ChannelUnits units{measurements::ValueUnit{1.0 / 2048, measurements::Unit::Volts},
+                                measurements::ValueUnit{1.0 / 2048, measurements::Unit::Volts}};
     QByteArray bytes = formats::RecordBytes(record, units, formats::Format::Wav);
     const qsizetype comment = bytes.indexOf("oscyloskop units:");
     if (comment >= 0) bytes[comment] = 'X';  // no longer this program's comment

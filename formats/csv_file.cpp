@@ -16,18 +16,6 @@
 namespace formats {
 namespace {
 
-std::string Number(double value, char decimal) {
-  char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10);
-  std::string number(text, end.ptr);
-  if (decimal != '.') {
-    for (char& c : number) {
-      if (c == '.') c = decimal;
-    }
-  }
-  return number;
-}
-
 // A field as RFC 4180 has it: quoted ("" stands for one quote inside), or plain; blanks
 // around it are dropped. `quoted` tells which, for the decimal comma a quoted number may have.
 struct Field {
@@ -141,8 +129,10 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   // counts whatever calibration is in force then: "INP1 [V] (0.005 V/count)". The factor is
   // written with a decimal point in both flavours; neither separator occurs in it.
   const auto heading = [&](std::size_t c) {
-    std::string name = std::string(c == 0 ? "INP1 [" : "INP2 [") + units[c].unit + "]";
-    if (units[c].volts) name += " (" + Number(units[c].perCount, '.') + " V/count)";
+    std::string name =
+        std::string(c == 0 ? "INP1 [" : "INP2 [") + measurements::SymbolOf(units[c].unit) + "]";
+    if (units[c].volts())
+      name += " (" + measurements::NumberText(units[c].perCount, 10, '.') + " V/count)";
     return name;
   };
   // A record whose rate is unknown has no times to give: no time column.
@@ -155,11 +145,12 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   text.reserve(record.inp1.size() * 32);
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
-    if (timed) text += Number(static_cast<double>(i) * step, decimal);
+    if (timed) text += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
     for (std::size_t c = 0; c < 2; ++c) {
       const std::int32_t count = c == 0 ? record.inp1[i] : record.inp2[i];
       if (timed || c == 1) text += separator;
-      text += units[c].volts ? Number(count * units[c].perCount, decimal) : std::to_string(count);
+      text += units[c].volts() ? measurements::NumberText(count * units[c].perCount, 10, decimal)
+                               : std::to_string(count);
     }
     text += end;
   }
@@ -251,13 +242,13 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
     if (unit == "V") {
       const auto factor = FactorInHeading(name);
       if (factor && !UsableFactor(*factor)) {
-        why.what =
-            channel.name + "'s factor " + Number(*factor, '.') + " is no usable unit per count";
+        why.what = channel.name + "'s factor " + measurements::NumberText(*factor, 10, '.') +
+                   " is no usable unit per count";
         return std::nullopt;
       }
       if (factor) {
-        channel.unit = measurements::ValueUnit{*factor, "V", true};
-      } else if (olderOwn && calibration[c].volts) {
+        channel.unit = measurements::ValueUnit{*factor, measurements::Unit::Volts};
+      } else if (olderOwn && calibration[c].volts()) {
         channel.unit = calibration[c];  // as such files have always been read
       } else {
         channel.countsIfWhole = false;  // volts that name no factor

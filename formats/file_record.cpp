@@ -175,7 +175,7 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
     for (std::size_t i = 0; i < kept; ++i) {
       samples.push_back(static_cast<std::int32_t>(std::lround(channel.values[i] / perCount)));
     }
-    units[c] = {perCount, "V", true};
+    units[c] = {perCount, measurements::Unit::Volts};
     char factor[40];
     std::snprintf(factor, sizeof factor, "%.6g", perCount);
     notices.push_back("'" + channel.name + "' is not in converter counts: read as " +

@@ -91,13 +91,6 @@ MemberRead Member(zip_t* archive, const std::string& name, std::size_t most) {
   return {std::move(bytes), {}};
 }
 
-std::string Number(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
-
 }  // namespace
 
 std::string SigrokRateText(double hz) {
@@ -146,8 +139,9 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
       std::memcpy(&bits, &value, 4);
       for (unsigned b = 0; b < 4; ++b) channels[c][i * 4 + b] = static_cast<char>(bits >> (8 * b));
     }
-    unitsText += std::string(c == 0 ? "INP1" : "INP2") + " " + units[c].unit + " " +
-                 Number(units[c].perCount) + "\n";
+    unitsText += std::string(c == 0 ? "INP1" : "INP2") + " " +
+                 measurements::SymbolOf(units[c].unit) + " " +
+                 measurements::NumberText(units[c].perCount, 17) + "\n";
   }
   if (record.takenAt) unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
 
@@ -349,11 +343,12 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
       double perCount = 0;
       if (!(fields >> name >> unit >> perCount)) continue;
       if (!UsableFactor(perCount)) {
-        why.what = name + "'s factor " + Number(perCount) + " in " + kUnitsMember +
-                   " is no usable unit per count";
+        why.what = name + "'s factor " + measurements::NumberText(perCount, 17) + " in " +
+                   kUnitsMember + " is no usable unit per count";
         return std::nullopt;
       }
-      ownUnits[name] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
+      ownUnits[name] = {perCount,
+                        measurements::UnitNamed(unit).value_or(measurements::Unit::Counts)};
     }
   }
   for (const auto& [number, name] : analog) {

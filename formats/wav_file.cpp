@@ -113,8 +113,9 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   }
   std::ostringstream comment;
   comment.precision(17);
-  comment << kCommentStart << " INP1 " << units[0].unit << " " << units[0].perCount << " INP2 "
-          << units[1].unit << " " << units[1].perCount;
+  comment << kCommentStart << " INP1 " << measurements::SymbolOf(units[0].unit) << " "
+          << units[0].perCount << " INP2 " << measurements::SymbolOf(units[1].unit) << " "
+          << units[1].perCount;
   const auto fail = [&file](const std::string& what, const std::string& fallback) {
     const std::string reason = what + " (" + LibraryReason(file, fallback) + ")";
     sf_close(file);
@@ -179,7 +180,7 @@ bool OwnUnits(const char* comment, std::map<std::string, measurements::ValueUnit
                  " in the file's comment is no usable unit per count";
       return false;
     }
-    units[name] = {perCount, unit == "V" ? "V" : "counts", unit == "V"};
+    units[name] = {perCount, measurements::UnitNamed(unit).value_or(measurements::Unit::Counts)};
   }
   return true;
 }

@@ -8,12 +8,8 @@ namespace {
 
 constexpr char kMarkerPolish[] = "znacznik wyzwolenia";
 
-const char* ValueUnitText(const ValueUnit& unit) {
-  return unit.volts ? "V" : kCountsPolish;
-}
-
 std::string Value(double counts, const ValueUnit& unit) {
-  return FormatValue(counts * unit.perCount, ValueUnitText(unit));
+  return FormatValue(counts * unit.perCount, unit.unit, Language::Polish);
 }
 
 // The channel's sample under a time cursor, when the cursor lies on the record.
@@ -30,8 +26,9 @@ std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::
   std::string text = "\nKursory\n";
   for (int k = 0; k < 2; ++k) {
     const double x = cursors.time[static_cast<std::size_t>(k)];
-    text += "  t" + std::to_string(k + 1) + " = " + FormatValue(x * secondsPerSample, "s", "-") +
-            "  (probka " + std::to_string(static_cast<long long>(std::llround(x))) + ")";
+    text += "  t" + std::to_string(k + 1) + " = " +
+            FormatValue(x * secondsPerSample, Unit::Seconds, Language::Polish, "-") + "  (probka " +
+            std::to_string(static_cast<long long>(std::llround(x))) + ")";
     const auto a = SampleAt(inp1, x), b = SampleAt(inp2, x);
     const bool onMarker = facts.triggerMarker && a && std::llround(x) >= 0 &&
                           static_cast<std::size_t>(std::llround(x)) == *facts.triggerMarker;
@@ -42,17 +39,19 @@ std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::
             "   INP2: " + (b ? Value(*b, units[1]) : std::string("-")) + "\n";
   }
   const double dt = std::fabs(cursors.time[1] - cursors.time[0]) * secondsPerSample;
-  text += "  dt = " + FormatValue(dt, "s", "-") + "   1/dt = " +
-          FormatValue(dt > 0 ? std::optional<double>(1 / dt) : std::nullopt, "Hz", "-") + "\n";
+  text += "  dt = " + FormatValue(dt, Unit::Seconds, Language::Polish, "-") + "   1/dt = " +
+          FormatValue(dt > 0 ? std::optional<double>(1 / dt) : std::nullopt, Unit::Hertz,
+                      Language::Polish, "-") +
+          "\n";
   for (int k = 0; k < 2; ++k) {
     const double y = cursors.value[static_cast<std::size_t>(k)];
     text += "  v" + std::to_string(k + 1) + " = " + Value(y, units[0]);
-    if (units[0].volts || units[1].volts) text += " (INP1), " + Value(y, units[1]) + " (INP2)";
+    if (units[0].volts() || units[1].volts()) text += " (INP1), " + Value(y, units[1]) + " (INP2)";
     text += "\n";
   }
   const double dv = std::fabs(cursors.value[1] - cursors.value[0]);
   text += "  dv = " + Value(dv, units[0]);
-  if (units[0].volts || units[1].volts) text += " (INP1), " + Value(dv, units[1]) + " (INP2)";
+  if (units[0].volts() || units[1].volts()) text += " (INP1), " + Value(dv, units[1]) + " (INP2)";
   return text + "\n";
 }
 
@@ -70,7 +69,7 @@ std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::i
       {"Rekord z " + facts.capturedAt,
        "Czestotliwosc probkowania " + facts.rateText + ", " + std::to_string(facts.samples) +
            " probek, zakres nap. wej. " + (facts.inputRange ? "wlaczony" : "wylaczony"),
-       units[0].volts ? "Wartosci w woltach (kalibracja)" : "Wartosci w kodach przetwornika", ""},
+       units[0].volts() ? "Wartosci w woltach (kalibracja)" : "Wartosci w kodach przetwornika", ""},
       Language::Polish);
   if (cursors) text += CursorText(inp1, inp2, facts, units, *cursors);
   return text;

@@ -36,21 +36,22 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-const char* UnitOf(Kind kind, const ValueUnit& unit) {
+// The unit a row's values are in; nothing for counts of periods and flags.
+std::optional<Unit> UnitOf(Kind kind, const ValueUnit& unit) {
   switch (kind) {
     case Kind::Value:
       return unit.unit;
     case Kind::Time:
-      return "s";
+      return Unit::Seconds;
     case Kind::Frequency:
-      return "Hz";
+      return Unit::Hertz;
     case Kind::Percent:
-      return "%";
+      return Unit::Percent;
     case Kind::Count:
     case Kind::Flag:
       break;
   }
-  return "";
+  return std::nullopt;
 }
 
 // A value in its shown unit: counts times the channel's factor for levels.
@@ -66,9 +67,7 @@ std::string Cell(const Row& row, const ChannelMeasurements& m, const ValueUnit& 
   if (row.kind == Kind::Flag) return m.clipped ? (polish ? "tak" : "yes") : (polish ? "nie" : "no");
   if (row.kind == Kind::Count) return std::to_string(m.periods);
   const char* notMeasurable = polish ? "nie do zmierzenia" : "not measurable";
-  const char* unitText = UnitOf(row.kind, unit);
-  if (polish && !unit.volts && row.kind == Kind::Value) unitText = kCountsPolish;
-  return FormatValue(Shown(row, m, unit), unitText, notMeasurable);
+  return FormatValue(Shown(row, m, unit), *UnitOf(row.kind, unit), language, notMeasurable);
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -102,8 +101,9 @@ std::vector<std::string> CsvColumns(const RecordReport& report) {
   for (int channel = 0; channel < 2; ++channel) {
     const std::string name = channel == 0 ? "INP1 " : "INP2 ";
     for (const Row& row : Rows()) {
-      const char* unit = UnitOf(row.kind, report.units[static_cast<std::size_t>(channel)]);
-      columns.push_back(name + row.english + (*unit ? std::string(" [") + unit + "]" : ""));
+      const auto unit = UnitOf(row.kind, report.units[static_cast<std::size_t>(channel)]);
+      columns.push_back(name + row.english +
+                        (unit ? std::string(" [") + SymbolOf(*unit) + "]" : ""));
     }
   }
   return columns;

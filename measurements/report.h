@@ -22,8 +22,6 @@ RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const s
                            double sampleRateHz, const std::array<ValueUnit, 2>& units = {},
                            std::optional<std::size_t> inp1Marker = std::nullopt);
 
-enum class Language { English, Polish };
-
 // A line per measurement with both channels side by side, after `heading` lines.
 std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,
                       Language language);

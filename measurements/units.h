@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace measurements {
 
@@ -15,14 +16,22 @@ struct Calibration {
   std::array<double, 2> probe{1.0, 1.0};
 };
 
-// The unit of uncalibrated values in the operator's (Polish) texts.
-inline constexpr const char* kCountsPolish = "kodow";
+// The language of the texts a value is shown in: the tools' English, the window's Polish.
+enum class Language { English, Polish };
+
+// What a value is in.
+enum class Unit { Counts, Volts, Seconds, Hertz, Percent };
+
+// Its symbol: "counts" ("kodow" in Polish), "V", "s", "Hz", "%".
+const char* SymbolOf(Unit unit, Language language = Language::English);
+// The unit a symbol names ("V", "counts"); nothing for another.
+std::optional<Unit> UnitNamed(std::string_view symbol);
 
 // How one channel's values are shown: a factor from counts and its unit.
 struct ValueUnit {
   double perCount = 1.0;
-  const char* unit = "counts";
-  bool volts = false;
+  Unit unit = Unit::Counts;
+  bool volts() const { return unit == Unit::Volts; }
 };
 
 // The unit for a channel (0 or 1) of a record taken with the input-range bit `inputRange`.
@@ -30,10 +39,14 @@ ValueUnit UnitFor(const Calibration& calibration, bool inputRange, int channel);
 // Both channels' units.
 std::array<ValueUnit, 2> UnitsFor(const Calibration& calibration, bool inputRange);
 
-// A value with its unit in engineering form ("1.25 mV", "2.5 kHz"; counts, "kodow" and "%" with
-// no prefix: "1500 counts"), or
-// `notMeasurable` when there is none.
-std::string FormatValue(const std::optional<double>& value, const char* unit,
+// A value with its unit in engineering form ("1.25 mV", "2.5 kHz"; counts and "%" with no
+// prefix: "1500 counts", "1500 kodow"), or `notMeasurable` when there is none.
+std::string FormatValue(const std::optional<double>& value, Unit unit,
+                        Language language = Language::English,
                         const char* notMeasurable = "not measurable");
+
+// A number with `significantDigits` digits at most, as printf's %g writes it, with `decimal`
+// for its point: what the files and the calibration keep.
+std::string NumberText(double value, int significantDigits, char decimal = '.');
 
 }  // namespace measurements

@@ -11,10 +11,6 @@ constexpr const char* kRangeKeys[2] = {"zakres_wylaczony/wolty_na_kod",
                                        "zakres_wlaczony/wolty_na_kod"};
 constexpr const char* kProbeKeys[2] = {"sonda/INP1", "sonda/INP2"};
 
-QString Shown(double value) {
-  return QString::number(value, 'g', 12);
-}
-
 }  // namespace
 
 std::optional<double> PositiveNumber(const QString& text) {
@@ -45,11 +41,13 @@ bool SaveCalibration(const QString& file, const measurements::Calibration& calib
   QSettings stored(file, QSettings::IniFormat);
   for (std::size_t i = 0; i < 2; ++i) {
     if (calibration.voltsPerCount[i]) {
-      stored.setValue(kRangeKeys[i], Shown(*calibration.voltsPerCount[i]));
+      stored.setValue(kRangeKeys[i], QString::fromStdString(measurements::NumberText(
+                                         *calibration.voltsPerCount[i], 12)));
     } else {
       stored.remove(kRangeKeys[i]);
     }
-    stored.setValue(kProbeKeys[i], Shown(calibration.probe[i]));
+    stored.setValue(kProbeKeys[i],
+                    QString::fromStdString(measurements::NumberText(calibration.probe[i], 12)));
   }
   stored.sync();
   return stored.status() == QSettings::NoError;

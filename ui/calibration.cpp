@@ -15,10 +15,6 @@ namespace {
 
 using settings::PositiveNumber;
 
-QString Shown(double value) {
-  return QString::number(value, 'g', 12);
-}
-
 }  // namespace
 
 CalibrationDialog::CalibrationDialog(const measurements::Calibration& calibration, QWidget* parent)
@@ -34,12 +30,15 @@ CalibrationDialog::CalibrationDialog(const measurements::Calibration& calibratio
                                 "Wolty na kod, zakres nap. wej. wlaczony:"};
   for (int i = 0; i < 2; ++i) {
     voltsPerCount_[i] = new QLineEdit(
-        calibration.voltsPerCount[i] ? Shown(*calibration.voltsPerCount[i]) : QString());
+        calibration.voltsPerCount[i]
+            ? QString::fromStdString(measurements::NumberText(*calibration.voltsPerCount[i], 12))
+            : QString());
     voltsPerCount_[i]->setObjectName(QStringLiteral("voltsPerCount%1").arg(i));
     form->addRow(QString::fromLatin1(rangeLabels[i]), voltsPerCount_[i]);
   }
   for (int i = 0; i < 2; ++i) {
-    probe_[i] = new QLineEdit(Shown(calibration.probe[i]));
+    probe_[i] =
+        new QLineEdit(QString::fromStdString(measurements::NumberText(calibration.probe[i], 12)));
     probe_[i]->setObjectName(QStringLiteral("probe%1").arg(i));
     form->addRow(QStringLiteral("Sonda INP%1:").arg(i + 1), probe_[i]);
   }

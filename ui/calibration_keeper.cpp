@@ -41,7 +41,7 @@ formats::ChannelUnits CalibrationKeeper::UnitsOf(const acquisition::ScopeState& 
 }
 
 void CalibrationKeeper::SetPlayedUnits(const formats::ChannelUnits& units) {
-  if (units[0].volts || units[1].volts) playedUnits_ = units;
+  if (units[0].volts() || units[1].volts()) playedUnits_ = units;
 }
 
 }  // namespace ui

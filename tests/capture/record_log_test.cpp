@@ -31,8 +31,10 @@ capture::KeptRecord Taken(std::optional<formats::ChannelUnits> units) {
   return record;
 }
 
-const formats::ChannelUnits kRangeOn{ValueUnit{0.005, "V", true}, ValueUnit{0.005, "V", true}};
-const formats::ChannelUnits kRangeOff{ValueUnit{0.0025, "V", true}, ValueUnit{0.0025, "V", true}};
+const formats::ChannelUnits kRangeOn{ValueUnit{0.005, measurements::Unit::Volts},
+                                     ValueUnit{0.005, measurements::Unit::Volts}};
+const formats::ChannelUnits kRangeOff{ValueUnit{0.0025, measurements::Unit::Volts},
+                                      ValueUnit{0.0025, measurements::Unit::Volts}};
 
 std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;

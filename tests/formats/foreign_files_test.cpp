@@ -63,11 +63,11 @@ TEST_P(ForeignCsvTest, ReadsWithItsRateAndScalesItsVolts) {
   ASSERT_EQ(read.record->inp1.size(), 3000u);
   // The volts column, scaled: its largest magnitude is 2047 counts, and its unit says so.
   EXPECT_EQ(*std::max_element(read.record->inp1.begin(), read.record->inp1.end()), 2047);
-  EXPECT_TRUE(read.units[0].volts);
+  EXPECT_TRUE(read.units[0].volts());
   EXPECT_NEAR(read.units[0].perCount, 1.0 / 2047, 1e-6);
   // The whole numbers of the second column are counts as they are.
   EXPECT_EQ(read.record->inp2[10], 3);
-  EXPECT_FALSE(read.units[1].volts);
+  EXPECT_FALSE(read.units[1].volts());
   EXPECT_NEAR(*FrequencyOf(read), 1000, 1);
 }
 
@@ -216,7 +216,7 @@ TEST_F(RealClientsTest, SigrokCliSessionsLoad) {
     EXPECT_EQ(read.record->sampleRateHz, s.rate) << s.name;
     // Logic left out, one channel said, values scaled into volts: each a notice.
     EXPECT_EQ(read.notices.size(), s.notices) << s.name;
-    EXPECT_TRUE(read.units[0].volts) << s.name;
+    EXPECT_TRUE(read.units[0].volts()) << s.name;
     const auto shown = dir / "shown.txt";
     Shell("sigrok-cli -i '" + file.string() + "' -C " + s.firstAnalog + " -O analog > '" +
               shown.string() + "'",

@@ -75,7 +75,8 @@ TEST(FormatNamesTest, ExtensionsAndOptionNamesGiveTheFormat) {
 }
 
 formats::ChannelUnits Volts() {
-  return {measurements::ValueUnit{0.005, "V", true}, measurements::ValueUnit{0.05, "V", true}};
+  return {measurements::ValueUnit{0.005, measurements::Unit::Volts},
+          measurements::ValueUnit{0.05, measurements::Unit::Volts}};
 }
 
 std::filesystem::path Write(const TempDir& dir, const std::string& name, const QByteArray& bytes) {
@@ -422,12 +423,12 @@ TEST(UnitsRoundTripTest, EveryFormatReadsBackToItsCountsWhateverTheCalibrationNo
   using measurements::ValueUnit;
   const formats::ChannelUnits kinds[] = {
       {},
-      {ValueUnit{0.0025, "V", true}, ValueUnit{0.0025, "V", true}},
-      {ValueUnit{0.005, "V", true}, ValueUnit{0.005, "V", true}},
-      {ValueUnit{0.05, "V", true}, ValueUnit{0.005, "V", true}},
+      {ValueUnit{0.0025, measurements::Unit::Volts}, ValueUnit{0.0025, measurements::Unit::Volts}},
+      {ValueUnit{0.005, measurements::Unit::Volts}, ValueUnit{0.005, measurements::Unit::Volts}},
+      {ValueUnit{0.05, measurements::Unit::Volts}, ValueUnit{0.005, measurements::Unit::Volts}},
   };
-  const formats::ChannelUnits otherCalibration = {ValueUnit{0.0025, "V", true},
-                                                  ValueUnit{0.0025, "V", true}};
+  const formats::ChannelUnits otherCalibration = {ValueUnit{0.0025, measurements::Unit::Volts},
+                                                  ValueUnit{0.0025, measurements::Unit::Volts}};
   RecordData record = Record(1000, 50e3);
   record.inp1[7] = -5;  // small values, where a wrong scale hides best
   record.inp2[8] = 3;
@@ -453,9 +454,10 @@ TEST(UnitsRoundTripTest, EveryFormatReadsBackToItsCountsWhateverTheCalibrationNo
 // Volts from another tool name no factor: each channel's largest magnitude becomes full scale.
 TEST(CsvTest, VoltsWithoutAFactorAreScaledToFullScale) {
   TempDir dir;
-  const formats::ReadRecordFile read = formats::ReadRecord(
-      dir.Write("v.csv", "INP1 [V],INP2 [V]\n0.5,1\n-0.25,-2\n"),
-      {measurements::ValueUnit{0.0025, "V", true}, measurements::ValueUnit{0.0025, "V", true}});
+  const formats::ReadRecordFile read =
+      formats::ReadRecord(dir.Write("v.csv", "INP1 [V],INP2 [V]\n0.5,1\n-0.25,-2\n"),
+                          {measurements::ValueUnit{0.0025, measurements::Unit::Volts},
+                           measurements::ValueUnit{0.0025, measurements::Unit::Volts}});
   ASSERT_TRUE(read.record) << read.problem.what;
   EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{2047, -1024}));
   EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{1024, -2047}));
@@ -467,7 +469,8 @@ TEST(CsvTest, OlderOwnVoltsFilesReadWithTheCalibrationGiven) {
   TempDir dir;
   const formats::ReadRecordFile read = formats::ReadRecord(
       dir.Write("old.csv", "time [s],INP1 [V],INP2 [counts]\n0,0.5,7\n0.001,-0.25,8\n"),
-      {measurements::ValueUnit{0.0025, "V", true}, measurements::ValueUnit{0.0025, "V", true}});
+      {measurements::ValueUnit{0.0025, measurements::Unit::Volts},
+       measurements::ValueUnit{0.0025, measurements::Unit::Volts}});
   ASSERT_TRUE(read.record) << read.problem.what;
   EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{200, -100}));
   EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8}));

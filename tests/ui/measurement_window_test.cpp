@@ -122,7 +122,7 @@ TEST_F(MeasurementWindowTest, APlayedFileIsMeasuredAtItsRateInItsUnits) {
   TakeRecord();
   EXPECT_TRUE(Text().contains("Czestotliwosc probkowania 50kHz")) << Text().toStdString();
 
-  form->PlayingFile(48e3, {measurements::ValueUnit{0.001, "V", true}, {}});
+  form->PlayingFile(48e3, {measurements::ValueUnit{0.001, measurements::Unit::Volts}, {}});
   EXPECT_EQ(ui().Label7->text(), "50kHz");  // left where it was
   ASSERT_EQ(dialogs.informations.size(), 1u);
   EXPECT_EQ(dialogs.informations[0],
@@ -180,10 +180,18 @@ TEST_F(MeasurementWindowTest, CursorsAreDraggedWithTheMouseAndReadOut) {
       << text;
   // The value cursors' readout: their positions in counts, and their difference.
   const double v1 = chart.CursorPosition(Cursor::Value1), v2 = chart.CursorPosition(Cursor::Value2);
-  EXPECT_NE(text.find("v1 = " + measurements::FormatValue(v1, "kodow")), std::string::npos) << text;
-  EXPECT_NE(text.find("v2 = " + measurements::FormatValue(v2, "kodow")), std::string::npos) << text;
-  EXPECT_NE(text.find("dv = " + measurements::FormatValue(std::fabs(v2 - v1), "kodow")),
+  EXPECT_NE(text.find("v1 = " + measurements::FormatValue(v1, measurements::Unit::Counts,
+                                                          measurements::Language::Polish)),
             std::string::npos)
+      << text;
+  EXPECT_NE(text.find("v2 = " + measurements::FormatValue(v2, measurements::Unit::Counts,
+                                                          measurements::Language::Polish)),
+            std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("dv = " + measurements::FormatValue(std::fabs(v2 - v1), measurements::Unit::Counts,
+                                                    measurements::Language::Polish)),
+      std::string::npos)
       << text;
 
   // Outside a cursor's grab zone the left drag zooms as ever.

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     // The units the window keeps its records in: the operator's calibration for the input
     // range the settings give, unless counts are asked for.
     // A played file that names volts keeps its own units.
-    const bool fileVolts = replay && (replay->units[0].volts || replay->units[1].volts);
+    const bool fileVolts = replay && (replay->units[0].volts() || replay->units[1].volts());
     const formats::ChannelUnits units =
         options.counts ? formats::ChannelUnits{}
         : fileVolts

@@ -92,9 +92,10 @@ int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
       out << measurements::CsvLine(line) << "\n";
       continue;
     }
-    const std::string rate = measured->rateHz ? measurements::FormatValue(measured->rateHz, "Hz") +
-                                                    " (" + measured->rateText + ")"
-                                              : std::string("unknown (the file does not say)");
+    const std::string rate =
+        measured->rateHz ? measurements::FormatValue(measured->rateHz, measurements::Unit::Hertz) +
+                               " (" + measured->rateText + ")"
+                         : std::string("unknown (the file does not say)");
     if (&file != &files.front()) out << "\n";
     out << measurements::BlockText(
         measured->report,
