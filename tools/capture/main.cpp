@@ -86,6 +86,26 @@ class Progress {
   std::chrono::steady_clock::time_point lastShown_{};
 };
 
+// Says the replay file's notices; without --rate takes the file's rate when the card has it,
+// else returns it (said once) for the records and their measurements.
+std::optional<double> PlayAtFilesRate(const capture_tool::CaptureOptions& options,
+                                      const formats::Replay& replay, std::uint32_t& konfig) {
+  for (const std::string& notice : replay.notices) {
+    std::cerr << "oscyloskop-capture: " << *options.replayFile << ": " << notice << "\n";
+  }
+  const std::optional<int> code = card::RateCodeOfHz(replay.sampleRateHz);
+  if (!options.rateGiven && code) {
+    konfig = card::WithRateCode(konfig, *code);
+    return std::nullopt;
+  }
+  if (replay.sampleRateHz <= 0 || code == card::RateCodeOf(konfig)) return std::nullopt;
+  std::cerr << "oscyloskop-capture: " << *options.replayFile << ": its sample rate "
+            << formats::RateTextOf(replay.sampleRateHz) << " is played at "
+            << card::RateText(card::RateCodeOf(konfig))
+            << "; the measurements take the file's rate\n";
+  return replay.sampleRateHz;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,22 +137,8 @@ int main(int argc, char** argv) {
                                  settings::LoadCalibration(settings::DefaultCalibrationFile()),
                                  options.replayPart, why);
     if (!replay) return Fail(why);
-    for (const std::string& notice : replay->notices) {
-      std::cerr << "oscyloskop-capture: " << *options.replayFile << ": " << notice << "\n";
-    }
-    // Without --rate the file's rate, when the card has it; else its measurements take it.
-    const std::optional<int> code = card::RateCodeOfHz(replay->sampleRateHz);
-    if (!options.rateGiven && code) {
-      konfig = card::WithRateCode(konfig, *code);
-    } else if (replay->sampleRateHz > 0 && code != card::RateCodeOf(konfig)) {
-      playedRateHz = replay->sampleRateHz;
-      std::cerr << "oscyloskop-capture: " << *options.replayFile << ": its sample rate "
-                << formats::RateTextOf(replay->sampleRateHz) << " is played at "
-                << card::RateText(card::RateCodeOf(konfig))
-                << "; the measurements take the file's rate\n";
-    }
+    playedRateHz = PlayAtFilesRate(options, *replay, konfig);
   }
-
   card::SteadyClock clock;
   const std::unique_ptr<card::PortIo> ports = card::ChosenPorts(
       clock, options.simulatedBase,
