@@ -14,7 +14,7 @@ guest_headers() {
 }
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
-packages="$packages libzip-dev libsndfile1-dev"
+packages="$packages libzip-dev libsndfile1-dev libfftw3-dev"
 packages="$packages fonts-liberation2"
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
   packages="$packages dpkg-dev file"

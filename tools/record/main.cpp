@@ -7,6 +7,7 @@
 #include "settings/calibration_file.h"
 #include "tools/record/convert_command.h"
 #include "tools/record/measure_command.h"
+#include "tools/record/spectrum_command.h"
 
 #ifndef OSCYLOSKOP_VERSION
 #define OSCYLOSKOP_VERSION "0"
@@ -20,6 +21,7 @@ using command_line::Takes;
 // What the command line asks for.
 struct Request {
   bool csv = false;
+  record_tool::SpectrumRequest spectrum;
   formats::CsvFlavour flavour = formats::CsvFlavour::Comma;
   formats::ReadOptions part;
   std::vector<std::string> files;
@@ -50,7 +52,49 @@ std::vector<Option> ConvertOptions(Request& r) {
            }}};
 }
 
-// What of each file is read, in both commands.
+std::vector<Option> SpectrumOptions(Request& r) {
+  return {{"--window", Takes::Value, "NAME",
+           "rectangular, hann, hamming, blackman-harris (the default) or flat-top",
+           [&r](const std::string& value) {
+             const auto window = spectrum::WindowNamed(value);
+             if (!window) {
+               return "--window takes rectangular, hann, hamming, blackman-harris or flat-top, "
+                      "not '" +
+                      value + "'";
+             }
+             r.spectrum.window = *window;
+             return std::string();
+           }},
+          {"--unit", Takes::Value, "U",
+           "dBV, Vrms (a record in volts; dBV its default) or dBFS (0 dBFS: a\n"
+           "full-scale sine; the default for counts)",
+           [&r](const std::string& value) {
+             if (value == "dBV") {
+               r.spectrum.unit = record_tool::LevelUnit::Dbv;
+             } else if (value == "dBFS") {
+               r.spectrum.unit = record_tool::LevelUnit::Dbfs;
+             } else if (value == "Vrms") {
+               r.spectrum.unit = record_tool::LevelUnit::Vrms;
+             } else {
+               return "--unit takes dBV, dBFS or Vrms, not '" + value + "'";
+             }
+             return std::string();
+           }},
+          {"--csv", Takes::Nothing, "",
+           "one CSV line per file and channel, after a header row with the units",
+           [&r](const std::string&) {
+             r.spectrum.csv = true;
+             return std::string();
+           }},
+          {"--bins", Takes::Nothing, "",
+           "every bin instead, as CSV: its frequency and both channels' levels",
+           [&r](const std::string&) {
+             r.spectrum.bins = true;
+             return std::string();
+           }}};  // namespace
+}
+
+// What of each file is read, in every command.
 std::vector<Option> PartOptions(Request& r) {
   return {{"--channels", Takes::Value, "A[,B]",
            "the file's channels taken as INP1 and INP2 (one: INP2 is 0); without\nit those named "
@@ -83,6 +127,9 @@ std::string UsageText() {
   return "Usage: oscyloskop-record measure [--csv] [--channels A[,B]] [--from N] FILE...\n"
          "       oscyloskop-record convert IN OUT [--csv-flavour comma|semicolon]\n"
          "                                [--channels A[,B]] [--from N]\n"
+         "       oscyloskop-record spectrum [--window NAME] [--unit dBV|dBFS|Vrms] [--csv | "
+         "--bins]\n"
+         "                                 [--channels A[,B]] [--from N] FILE...\n"
          "\n"
          "Works with records saved by oscyloskop and by other tools: results files (.txt, "
          "\"Zapisz\n"
@@ -97,6 +144,10 @@ std::string UsageText() {
          "  convert IN OUT   the record in IN written in the format OUT's extension names: .sr,\n"
          "                   .csv, .wav or .txt\n" +
          command_line::Help(ConvertOptions(unused), kColumn) +
+         "  spectrum FILE... each channel's fundamental (frequency between bins, level) and THD\n"
+         "                   (harmonics 2 to 10, aliased ones folded back), THD+N, SNR, SINAD,\n"
+         "                   SFDR and ENOB = (SINAD - 1.76) / 6.02, as IEEE 1241 defines them\n" +
+         command_line::Help(SpectrumOptions(unused), kColumn) +
          command_line::Help(PartOptions(unused), kColumn) +
          "  --version        show the version\n"
          "  --help           show this text\n"
@@ -138,13 +189,15 @@ int main(int argc, char** argv) {
     std::cout << "oscyloskop-record " << OSCYLOSKOP_VERSION << "\n";
     return 0;
   }
-  const bool convert = arguments[0] == "convert";
-  if (!convert && arguments[0] != "measure") {
-    return Usage("unknown command: '" + arguments[0] + "'");
+  const std::string& command = arguments[0];
+  if (command != "convert" && command != "measure" && command != "spectrum") {
+    return Usage("unknown command: '" + command + "'");
   }
   Request request;
-  const std::vector<Option> options =
-      With(convert ? ConvertOptions(request) : MeasureOptions(request), PartOptions(request));
+  const std::vector<Option> options = With(command == "convert"    ? ConvertOptions(request)
+                                           : command == "spectrum" ? SpectrumOptions(request)
+                                                                   : MeasureOptions(request),
+                                           PartOptions(request));
   if (const std::string complaint =
           command_line::Parse({arguments.begin() + 1, arguments.end()}, options, &request.files);
       !complaint.empty()) {
@@ -152,7 +205,11 @@ int main(int argc, char** argv) {
   }
   LoadCalibration();
   record_tool::SetReadOptions(request.part);
-  if (convert) {
+  if (command == "spectrum") {
+    if (request.files.empty()) return Usage("spectrum needs at least one file");
+    return record_tool::Spectrum(request.files, request.spectrum, std::cout, std::cerr);
+  }
+  if (command == "convert") {
     if (request.files.size() != 2) return Usage("convert needs an input and an output file");
     return record_tool::Convert(request.files[0], request.files[1], request.flavour, std::cerr);
   }
