@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "capture/spectrum_columns.h"
 #include "card/runtime_error.h"
 #include "formats/record_time.h"
 #include "measurements/report.h"
@@ -31,11 +32,14 @@ measurements::RecordReport Report(const KeptRecord& record, const formats::Chann
 
 }  // namespace
 
-std::string MeasurementsHeader(const formats::ChannelUnits& units) {
+std::string MeasurementsHeader(const formats::ChannelUnits& units, bool spectrum) {
   std::vector<std::string> columns{"record", "time"};
   measurements::RecordReport empty;
   empty.units = units;
   for (auto& column : measurements::CsvColumns(empty)) columns.push_back(column);
+  if (spectrum) {
+    for (auto& column : SpectrumColumns(units)) columns.push_back(column);
+  }
   return measurements::CsvLine(columns);
 }
 
@@ -51,10 +55,14 @@ std::string LastHeaderIn(const std::filesystem::path& log) {
 }
 
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
-                             const formats::ChannelUnits& units) {
+                             const formats::ChannelUnits& units,
+                             spectrum::SpectrumAnalyzer* spectrum) {
   std::vector<std::string> fields{std::to_string(number),
                                   formats::IsoTimeOf(record.settings.capturedAt)};
   for (auto& value : measurements::CsvValues(Report(record, units))) fields.push_back(value);
+  if (spectrum) {
+    for (auto& value : SpectrumValues(*spectrum, record, units)) fields.push_back(value);
+  }
   return measurements::CsvLine(fields);
 }
 
@@ -75,7 +83,7 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
       throw card::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
     }
     if (fresh) {
-      lastHeader_ = MeasurementsHeader(settings_.units);
+      lastHeader_ = MeasurementsHeader(settings_.units, settings_.spectrum);
       std::fprintf(measurements_.get(), "%s\n", lastHeader_.c_str());
       std::fflush(measurements_.get());
     } else {
@@ -172,8 +180,10 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
     throw FailedWrite(file, error.what());
   }
   if (measurements_) {
-    std::string line = MeasurementsLine(number, record, units) + "\n";
-    if (const std::string header = MeasurementsHeader(units); header != lastHeader_) {
+    std::string line =
+        MeasurementsLine(number, record, units, settings_.spectrum ? &analyzer_ : nullptr) + "\n";
+    if (const std::string header = MeasurementsHeader(units, settings_.spectrum);
+        header != lastHeader_) {
       line = header + "\n" + line;  // the units changed: the rows after say so
       lastHeader_ = header;
     }

@@ -15,6 +15,7 @@
 
 #include "capture/kept_record.h"
 #include "formats/record_file.h"
+#include "spectrum/spectrum.h"
 
 namespace capture {
 
@@ -24,6 +25,7 @@ struct LogSettings {
   std::optional<std::filesystem::path> measurements;  // the CSV log, when asked for
   formats::ChannelUnits units{};  // counts unless calibrated; for records that carry none
   std::size_t queueLength = 16;   // records waiting at most
+  bool spectrum = false;          // the measurements log gains each channel's spectrum figures
   // Writes one record's file, complete or not at all, throwing why it cannot; the formats'
   // own writer unless another is given (a test's).
   std::function<void(const std::filesystem::path&, const formats::RecordData&,
@@ -79,14 +81,17 @@ class RecordLog {
   std::optional<WriteFailure> failure_;
   std::atomic<std::size_t> taken_{0}, written_{0}, dropped_{0};
   std::size_t firstNumber_ = 1;
-  std::string lastHeader_;  // the measurements log's header the rows now stand under
+  spectrum::SpectrumAnalyzer analyzer_;  // the writer thread's
+  std::string lastHeader_;               // the measurements log's header the rows now stand under
   std::thread thread_;
 };
 
 // The measurements log's header row, and a record's line: its number, its time (ISO 8601 with
 // milliseconds, local time with its offset) and every measurement of both channels.
-std::string MeasurementsHeader(const formats::ChannelUnits& units);
+// With `spectrum` (an analyzer to take it with) the spectrum columns follow.
+std::string MeasurementsHeader(const formats::ChannelUnits& units, bool spectrum = false);
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
-                             const formats::ChannelUnits& units);
+                             const formats::ChannelUnits& units,
+                             spectrum::SpectrumAnalyzer* spectrum = nullptr);
 
 }  // namespace capture

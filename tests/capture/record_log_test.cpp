@@ -156,3 +156,32 @@ TEST(RecordLogTest, QueueDropsNumbersAndFailuresThroughAnInjectedWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the spectrum asked for, each row gains the channels' fundamentals and converter figures.
+TEST(RecordLogTest, TheSpectrumColumnsFollowTheMeasurements) {
+  TempDir dir;
+  capture::LogSettings settings{dir.path(), formats::Format::CsvComma, dir / "pomiary.csv", {}};
+  settings.spectrum = true;
+  {
+    capture::RecordLog log(settings);
+    log.Keep(Taken(std::nullopt));
+    log.Drain();
+  }
+  const auto lines = Lines(dir / "pomiary.csv");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(",INP1 fundamental [Hz],INP1 fundamental [dBFS],INP1 THD [dB],INP1 "
+                          "THD+N [dB],INP1 SNR [dB],INP1 SINAD [dB],INP1 SFDR [dB],INP1 ENOB "
+                          "[bits],INP2 fundamental [Hz]"),
+            std::string::npos)
+      << lines[0];
+  // A 1000-count sine of 128 samples a period at 1 kHz: 7.8125 Hz, -6.2 dBFS, a pure tone.
+  EXPECT_NEAR(Column(lines[0], lines[1], "INP1 fundamental [Hz]"), 1000.0 / 128, 0.1);
+  EXPECT_NEAR(Column(lines[0], lines[1], "INP1 fundamental [dBFS]"), 20 * std::log10(1000.0 / 2048),
+              0.05);
+  EXPECT_LT(Column(lines[0], lines[1], "INP1 THD [dB]"), -60);
+  EXPECT_GT(Column(lines[0], lines[1], "INP1 ENOB [bits]"), 9);
+}
+
+}  // namespace

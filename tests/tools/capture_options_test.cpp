@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad value 'x' for --from: give a sample number from 0"},
         Refusal{{"--from", "5"},
                 "--channels and --from choose what --replay plays: give --replay FILE"},
+        Refusal{{"--spectrum"}, "--spectrum adds to the measurements: give --measurements FILE"},
         Refusal{{"extra"}, "unknown argument: 'extra'"}));
 
 }  // namespace

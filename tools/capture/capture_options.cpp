@@ -161,6 +161,13 @@ std::vector<Option> WhatToKeep(Settings& s) {
          s.o.measurements = value;
          return std::string();
        }},
+      {"--spectrum", Takes::Nothing, "",
+       "the measurements gain each channel's fundamental (frequency, level)\nand THD, THD+N, "
+       "SNR, SINAD, SFDR and ENOB (Blackman-Harris window)",
+       [&s](const std::string&) {
+         s.o.spectrum = true;
+         return std::string();
+       }},
       {"--counts", Takes::Nothing, "",
        "values in converter counts; without it, in volts where the\nwindow's calibration "
        "(Kalibracja...) gives volts per count, as the\nwindow keeps them",
@@ -237,7 +244,8 @@ constexpr std::size_t kHelpColumn = 22;
 std::string CaptureUsage() {
   Settings unused;
   return "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
-         "                          [--format sr|csv|wav|txt] [--measurements FILE] [--counts]\n"
+         "                          [--format sr|csv|wav|txt] [--measurements FILE [--spectrum]]\n"
+         "                          [--counts]\n"
          "                          [--simulate[=BASE]] [--replay FILE [--channels A[,B]] "
          "[--from N]]\n"
          "\n"
@@ -265,6 +273,9 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
   CaptureOptions& o = settings.o;
   if ((!o.replayPart.channels.empty() || o.replayPart.from > 0) && !o.replayFile) {
     return {std::nullopt, "--channels and --from choose what --replay plays: give --replay FILE"};
+  }
+  if (o.spectrum && !o.measurements) {
+    return {std::nullopt, "--spectrum adds to the measurements: give --measurements FILE"};
   }
   if (o.replayFile && !o.simulatedBase) o.simulatedBase = card::SimulatedCard::kDefaultBase;
   std::uint32_t konfig = card::StartKonfig(settings.level, settings.rate, settings.length);

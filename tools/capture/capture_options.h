@@ -25,6 +25,7 @@ struct CaptureOptions {
   formats::ReadOptions replayPart;  // --channels and --from: what of the file to play
   bool rateGiven = false;           // --rate was given; else a replay takes its file's rate
   bool counts = false;              // converter counts, whatever the operator's calibration
+  bool spectrum = false;            // the measurements log gains the spectrum figures
   bool help = false;
   bool version = false;
 };

@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
             ? replay->units
             : measurements::UnitsFor(settings::LoadCalibration(settings::DefaultCalibrationFile()),
                                      (konfig & card::kInputRange) != 0);
-    log = std::make_unique<capture::RecordLog>(
-        capture::LogSettings{options.output, options.format, options.measurements, units});
+    capture::LogSettings settings{options.output, options.format, options.measurements, units};
+    settings.spectrum = options.spectrum;
+    log = std::make_unique<capture::RecordLog>(std::move(settings));
   } catch (const card::RuntimeError& error) {
     return Fail(error.what());
   }
