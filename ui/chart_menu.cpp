@@ -16,6 +16,7 @@ std::unique_ptr<QMenu> MakeChartMenu(QWidget* parent, const ChartMenuEntries& en
   menu->addAction(entries.logging);
   menu->addSeparator();
   menu->addAction(entries.measurements);
+  menu->addAction(entries.spectrum);
   QAction* cursors = menu->addAction(QStringLiteral("Kursory"));
   cursors->setCheckable(true);
   QObject::connect(cursors, &QAction::toggled, menu.get(),

@@ -1,5 +1,5 @@
 // The chart's right-click menu: the picture, the record, every record kept, then the views
-// (Pomiary, the cursors) and the calibration.
+// (Pomiary, Widmo, the cursors) and the calibration.
 #pragma once
 
 #include <QMenu>
@@ -17,6 +17,7 @@ struct ChartMenuEntries {
   std::function<void()> saveRecord;   // "Zapisz rekord jako..."
   QAction* logging;                   // "Zapisuj kazdy rekord...", checkable
   QAction* measurements;              // "Pomiary", checkable
+  QAction* spectrum;                  // "Widmo", checkable
   std::function<void(bool)> cursors;  // "Kursory", checkable
   std::function<void()> calibration;  // "Kalibracja..."
 };

@@ -19,6 +19,8 @@
 #include "ui/measurements_presenter.h"
 #include "ui/record_export.h"
 #include "ui/record_logging.h"
+#include "ui/spectrum_presenter.h"
+#include "ui/spectrum_window.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -46,6 +48,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   calibration_ = new CalibrationKeeper(*this, guard);
   measurements_ = new MeasurementsPresenter(*this, state_, *ui_->Chart1, *calibration_);
   logging_ = new RecordLogging(*this, dialogs_, state_, *calibration_, guard);
+  spectrum_ = new SpectrumPresenter(*this, state_, *calibration_);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -261,6 +264,7 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
     pictureMenu_ = MakeChartMenu(
         this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
                guarded(&Tform1::RecordSaveClick), logging_->Action(), measurements_->WindowAction(),
+               spectrum_->WindowAction(),
                [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
                guarded(&Tform1::CalibrationClick)});
   }
@@ -275,6 +279,9 @@ const measurements::Calibration& Tform1::calibration() const {
 }
 MeasurementWindow* Tform1::Measurements() const {
   return measurements_->Window();
+}
+SpectrumWindow* Tform1::Spectrum() const {
+  return spectrum_->Window();
 }
 LoggingWindow* Tform1::Logging() const {
   return logging_->Window();
@@ -295,6 +302,7 @@ void Tform1::CalibrationClick() {
 
 void Tform1::RecordTaken() {
   measurements_->RecordTaken();
+  spectrum_->RecordTaken();
   logging_->RecordTaken();
 }
 
@@ -330,6 +338,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   timer3_.SwitchOff();
   dialogs_.CloseWindows();
   measurements_->Close();
+  spectrum_->Close();
   logging_->Stop(std::nullopt);  // what is queued is written first
   event->accept();
 }

@@ -32,6 +32,8 @@ class LoggingWindow;
 class MeasurementWindow;
 class MeasurementsPresenter;
 class RecordLogging;
+class SpectrumPresenter;
+class SpectrumWindow;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
@@ -55,6 +57,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   QMenu* PictureMenu() const { return pictureMenu_.get(); }
   // "Pomiary", once the menu opened it.
   MeasurementWindow* Measurements() const;
+  // "Widmo", once the menu opened it.
+  SpectrumWindow* Spectrum() const;
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
   const measurements::Calibration& calibration() const;
@@ -141,6 +145,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   CalibrationKeeper* calibration_;
   MeasurementsPresenter* measurements_;
   RecordLogging* logging_;
+  SpectrumPresenter* spectrum_;
 };
 
 // Sets a label's text and fits the label to it.

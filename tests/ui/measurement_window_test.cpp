@@ -19,6 +19,10 @@
 #include "ui/calibration.h"
 #include "ui/logging_window.h"
 #include "ui/measurement_window.h"
+#include "ui/spectrum_window.h"
+
+#include <qcustomplot.h>
+#include <QComboBox>
 
 namespace {
 
@@ -64,7 +68,7 @@ TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
   for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
   EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
                                 "Zapisz rekord jako...", "Zapisuj kazdy rekord...", "", "Pomiary",
-                                "Kursory", "Kalibracja..."}));
+                                "Widmo", "Kursory", "Kalibracja..."}));
 }
 
 TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
@@ -435,6 +439,49 @@ TEST_F(MeasurementWindowTest, TheTriggerMarkerIsNoMeasurement) {
                                       ")   INP1: znacznik wyzwolenia"),
             std::string::npos)
       << Text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// "Widmo" from the chart's menu: both channels' spectra; a unit and a window chosen there;
+// averaging counted over the records and started again when the rate changes.
+TEST_F(MeasurementWindowTest, TheSpectrumWindowAveragesAndStartsAgainOnARateChange) {
+  QAction* entry = MenuAction("Widmo");
+  ASSERT_TRUE(entry->isCheckable());
+  entry->trigger();
+  ui::SpectrumWindow* window = form->Spectrum();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Widmo");
+  EXPECT_EQ(window->Text(), "Brak rekordu: nacisnij START.");
+
+  TakeRecord();
+  // Counts without a calibration: levels in dBFS, whatever unit is chosen.
+  window->UnitBox()->setCurrentText("dBV");
+  EXPECT_TRUE(window->Text().startsWith("Wartosci w kodach przetwornika: poziomy w dBFS."))
+      << window->Text().toStdString();
+  EXPECT_TRUE(window->Text().contains(QRegularExpression("INP1: podstawowa [0-9.]+ [kM]?Hz")))
+      << window->Text().toStdString();
+  // Bins 0 .. N/2 of the record's N samples.
+  EXPECT_EQ(window->Chart()->graph(0)->dataCount(), form->state().record->samples / 2 + 1);
+
+  window->WindowBox()->setCurrentText("plaski szczyt");
+  window->AveragingBox()->setCurrentText("liniowe");
+  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 1");  // the record on the chart
+  TakeRecord();
+  TakeRecord();
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 3"), 2000);
+
+  // Another rate: the records are no longer alike, the average starts again.
+  ui().czest->setFocus();
+  QTest::keyClick(ui().czest, Qt::Key_Left);  // 50kHz
+  TakeRecord();
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 1"), 2000);
+
+  window->close();
+  EXPECT_FALSE(entry->isChecked());
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// "Widmo" for the window: its menu entry tied to its visibility, and both channels' spectra of
+// the record on the chart, averaged as the window says, refreshed after each record at most
+// every kRefreshMs so that it never holds up the loop.
+#pragma once
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "acquisition/scope_state.h"
+#include "spectrum/spectrum.h"
+#include "spectrum/spectrum_average.h"
+
+class QWidget;
+
+namespace ui {
+
+class CalibrationKeeper;
+class SpectrumWindow;
+
+class SpectrumPresenter : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshMs = 100;
+
+  SpectrumPresenter(QWidget& window, const acquisition::ScopeState& state,
+                    const CalibrationKeeper& calibration);
+  ~SpectrumPresenter() override;
+
+  QAction* WindowAction() { return &windowAction_; }
+  SpectrumWindow* Window() const { return window_.get(); }
+
+  // After a record: into the average, and shown at once or once kRefreshMs are up.
+  void RecordTaken();
+  void Close();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Show(bool shown);
+  // The record on the chart into the averages; then the window shown.
+  void Take();
+  void Draw();
+
+  QWidget& mainWindow_;
+  const acquisition::ScopeState& state_;
+  const CalibrationKeeper& calibration_;
+  QAction windowAction_;
+  std::unique_ptr<SpectrumWindow> window_;
+  spectrum::SpectrumAnalyzer analyzer_;
+  std::array<spectrum::SpectrumAverage, 2> averages_;
+  std::array<spectrum::Spectrum, 2> last_;
+  QTimer due_;
+  QElapsedTimer sinceDrawn_;
+};
+
+}  // namespace ui

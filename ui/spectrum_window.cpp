@@ -1,0 +1,120 @@
+#include "ui/spectrum_window.h"
+
+#include <qcustomplot.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ui/measurement_window.h"
+
+namespace ui {
+
+SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle(QString::fromLatin1(kTitle));
+  window_ = new QComboBox(this);
+  window_->addItems({QStringLiteral("prostokatne"), QStringLiteral("Hann"),
+                     QStringLiteral("Hamming"), QStringLiteral("Blackman-Harris"),
+                     QStringLiteral("plaski szczyt")});
+  window_->setCurrentIndex(3);
+  unit_ = new QComboBox(this);
+  unit_->addItems({QStringLiteral("dBV"), QStringLiteral("V rms"), QStringLiteral("dBFS")});
+  averaging_ = new QComboBox(this);
+  averaging_->addItems({QStringLiteral("bez usredniania"), QStringLiteral("liniowe"),
+                        QStringLiteral("wykladnicze"), QStringLiteral("szczytowe")});
+  records_ = new QSpinBox(this);
+  records_->setRange(2, 256);
+  records_->setValue(8);
+  logarithmic_ = new QCheckBox(QStringLiteral("czestotliwosc log."), this);
+  count_ = new QLabel(this);
+  chart_ = new QCustomPlot(this);
+  chart_->setMinimumSize(560, 300);
+  chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  for (const QColor color : {QColor(0, 0, 255), QColor(255, 0, 0)}) {
+    chart_->addGraph()->setPen(QPen(color, 0));
+  }
+  chart_->graph(0)->setName(QStringLiteral("INP1"));
+  chart_->graph(1)->setName(QStringLiteral("INP2"));
+  chart_->legend->setVisible(true);
+  chart_->xAxis->setLabel(QStringLiteral("czestotliwosc [Hz]"));
+  text_ = new PanelView(this);
+
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(new QLabel(QStringLiteral("Okno:"), this));
+  controls->addWidget(window_);
+  controls->addWidget(new QLabel(QStringLiteral("Jednostka:"), this));
+  controls->addWidget(unit_);
+  controls->addWidget(averaging_);
+  controls->addWidget(records_);
+  controls->addWidget(logarithmic_);
+  controls->addStretch();
+  controls->addWidget(count_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(controls);
+  layout->addWidget(chart_, 1);
+  layout->addWidget(text_, 0);
+  // Seven lines of text (each channel's fundamental, figures and peaks): the chart takes the rest.
+  text_->setFixedHeight(QFontMetrics(text_->font()).lineSpacing() * 8);
+
+  for (QComboBox* box : {window_, unit_, averaging_}) {
+    connect(box, &QComboBox::currentIndexChanged, this, &SpectrumWindow::ChoiceChanged);
+  }
+  connect(records_, &QSpinBox::valueChanged, this, &SpectrumWindow::ChoiceChanged);
+  connect(logarithmic_, &QCheckBox::toggled, this, [this](bool on) {
+    chart_->xAxis->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    chart_->rescaleAxes();
+    chart_->replot();
+  });
+}
+
+spectrum::WindowFunction SpectrumWindow::Window() const {
+  return static_cast<spectrum::WindowFunction>(window_->currentIndex());
+}
+SpectrumUnit SpectrumWindow::Unit() const {
+  return static_cast<SpectrumUnit>(unit_->currentIndex());
+}
+spectrum::Averaging SpectrumWindow::Averaging() const {
+  return static_cast<spectrum::Averaging>(averaging_->currentIndex());
+}
+int SpectrumWindow::AveragedRecords() const {
+  return records_->value();
+}
+bool SpectrumWindow::LogarithmicFrequency() const {
+  return logarithmic_->isChecked();
+}
+
+void SpectrumWindow::Show(const std::vector<double>& inp1, const std::vector<double>& inp2,
+                          double binHz, const QString& levelTitle, int averaged,
+                          const QString& text) {
+  const bool bins = binHz <= 0;
+  chart_->xAxis->setLabel(bins ? QStringLiteral("prazek") : QStringLiteral("czestotliwosc [Hz]"));
+  chart_->yAxis->setLabel(levelTitle);
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<double>& levels = c == 0 ? inp1 : inp2;
+    QVector<double> keys, values;
+    // Bin 0 (DC) has no place on a logarithmic axis.
+    for (std::size_t k = LogarithmicFrequency() ? 1 : 0; k < levels.size(); ++k) {
+      keys.push_back(static_cast<double>(k) * (bins ? 1 : binHz));
+      values.push_back(levels[k]);
+    }
+    chart_->graph(c)->setData(keys, values, true);
+  }
+  chart_->rescaleAxes();
+  const QCPRange levels = chart_->yAxis->range();
+  chart_->yAxis->setRange(levels.lower - 0.05 * levels.size(), levels.upper + 0.05 * levels.size());
+  chart_->replot();
+  count_->setText(QStringLiteral("Usrednione rekordy: %1").arg(averaged));
+  text_->SetText(text);
+  text_->updateGeometry();
+}
+
+QString SpectrumWindow::Text() const {
+  return text_->Text();
+}
+QString SpectrumWindow::CountText() const {
+  return count_->text();
+}
+
+}  // namespace ui

@@ -1,0 +1,65 @@
+// "Widmo": both channels' spectra on a chart of their own, with the window function, the unit
+// and the averaging chosen there, the count of records averaged, and the peaks and converter
+// figures; not modal, beside the main window.
+#pragma once
+
+#include <QWidget>
+
+#include "spectrum/spectrum_average.h"
+#include "spectrum/window_function.h"
+
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QLabel;
+class QSpinBox;
+
+namespace ui {
+
+class PanelView;
+
+enum class SpectrumUnit { Dbv, Vrms, Dbfs };
+
+class SpectrumWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr char kTitle[] = "Widmo";
+
+  explicit SpectrumWindow(QWidget* parent = nullptr);
+
+  spectrum::WindowFunction Window() const;
+  SpectrumUnit Unit() const;
+  spectrum::Averaging Averaging() const;
+  int AveragedRecords() const;
+  bool LogarithmicFrequency() const;
+
+  // The two channels' levels per bin (in the chosen unit), the frequency of bin 1, the axis
+  // titles, the count averaged and the text of peaks and figures.
+  void Show(const std::vector<double>& inp1, const std::vector<double>& inp2, double binHz,
+            const QString& levelTitle, int averaged, const QString& text);
+  QString Text() const;
+  QString CountText() const;
+
+  QComboBox* WindowBox() const { return window_; }
+  QComboBox* UnitBox() const { return unit_; }
+  QComboBox* AveragingBox() const { return averaging_; }
+  QSpinBox* RecordsBox() const { return records_; }
+  QCustomPlot* Chart() const { return chart_; }
+
+ signals:
+  // A choice changed: the spectra are taken again (and the averaging restarts).
+  void ChoiceChanged();
+
+ private:
+  QComboBox* window_;
+  QComboBox* unit_;
+  QComboBox* averaging_;
+  QSpinBox* records_;
+  QCheckBox* logarithmic_;
+  QLabel* count_;
+  QCustomPlot* chart_;
+  PanelView* text_;
+};
+
+}  // namespace ui
