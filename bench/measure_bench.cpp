@@ -52,7 +52,8 @@ class SilentDialogs final : public ui::OperatorDialogs {
 
 // One cycle of the loop as Timer1 runs it (start, wait, 32768 samples read, plotted, and the
 // window's update), then the chart repainted: without (arg 0) and with (arg 1) the measurement
-// window open and the cursors shown. items_per_second is records per second of that work.
+// window open and the cursors shown, or (arg 2) the spectrum window open. items_per_second is
+// records per second of that work.
 void BM_LoopRecord(benchmark::State& state) {
   QStandardPaths::setTestModeEnabled(true);
   FinishedClock clock;
@@ -67,6 +68,7 @@ void BM_LoopRecord(benchmark::State& state) {
     form.MeasurementsClick();
     form.CursorsClick(true);
   }
+  if (state.range(0) == 2) form.SpectrumClick();
   for (auto _ : state) {
     form.Timer1Timer();
     chart.replot(QCustomPlot::rpImmediateRefresh);
@@ -74,8 +76,10 @@ void BM_LoopRecord(benchmark::State& state) {
   }
   form.Timer1().SwitchOff();
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel(state.range(0) == 1 ? "measurements and cursors" : "plain");
+  state.SetLabel(state.range(0) == 1   ? "measurements and cursors"
+                 : state.range(0) == 2 ? "spectrum window"
+                                       : "plain");
 }
-BENCHMARK(BM_LoopRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopRecord)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -99,6 +99,17 @@ void SpectrumPresenter::Take() {
     if (window_) window_->Show({}, {}, 0, {}, 0, QStringLiteral("Brak rekordu: nacisnij START."));
     return;
   }
+  // Every record goes into an average; without one, only the record drawn is taken.
+  if (window_->Averaging() != spectrum::Averaging::None) Add();
+  const qint64 age = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : kRefreshMs;
+  if (age >= kRefreshMs) {
+    Draw();
+  } else if (!due_.isActive()) {
+    due_.start(static_cast<int>(kRefreshMs - age));
+  }
+}
+
+void SpectrumPresenter::Add() {
   const acquisition::RecordSettings& record = *state_.record;
   const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
@@ -110,18 +121,15 @@ void SpectrumPresenter::Take() {
     averages_[c].Set(window_->Averaging(), window_->AveragedRecords());
     averages_[c].Add(last_[c].power, key);
   }
-  // Drawn at most every kRefreshMs; the averages take every record.
-  const qint64 age = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : kRefreshMs;
-  if (age >= kRefreshMs) {
-    Draw();
-  } else if (!due_.isActive()) {
-    due_.start(static_cast<int>(kRefreshMs - age));
-  }
+  added_ = record.capturedAt;
 }
 
 void SpectrumPresenter::Draw() {
-  if (!window_ || !window_->isVisible() || !state_.record || last_[0].power.empty()) return;
+  if (!window_ || !window_->isVisible() || !state_.record) return;
   sinceDrawn_.start();
+  if (window_->Averaging() == spectrum::Averaging::None || added_ != state_.record->capturedAt) {
+    Add();  // the record on the chart, not yet taken
+  }
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
   const bool volts = units[0].volts() || units[1].volts();
   // Volts need a calibration: a record in counts is shown in dBFS.

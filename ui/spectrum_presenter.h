@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "acquisition/scope_state.h"
@@ -43,8 +44,11 @@ class SpectrumPresenter : public QObject {
 
  private:
   void Show(bool shown);
-  // The record on the chart into the averages; then the window shown.
+  // After a record or a new choice: into the average when there is one; drawn now or once
+  // kRefreshMs are up.
   void Take();
+  // The record on the chart's spectra, into the averages.
+  void Add();
   void Draw();
 
   QWidget& mainWindow_;
@@ -57,6 +61,7 @@ class SpectrumPresenter : public QObject {
   std::array<spectrum::Spectrum, 2> last_;
   QTimer due_;
   QElapsedTimer sinceDrawn_;
+  std::chrono::system_clock::time_point added_{};  // the record last added
 };
 
 }  // namespace ui

@@ -291,6 +291,10 @@ void Tform1::MeasurementsClick() {
   measurements_->WindowAction()->setChecked(true);
 }
 
+void Tform1::SpectrumClick() {
+  spectrum_->WindowAction()->setChecked(true);
+}
+
 void Tform1::CursorsClick(bool shown) {
   ui_->Chart1->SetCursorsShown(shown);
   measurements_->Update();

@@ -103,6 +103,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void LoggingClick(bool on);
   LoggingWindow* Logging() const;
   void MeasurementsClick();
+  void SpectrumClick();
   void CursorsClick(bool shown);
   void CalibrationClick();
 
