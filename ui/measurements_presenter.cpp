@@ -10,6 +10,7 @@
 #include "ui/calibration_keeper.h"
 #include "ui/measurement_window.h"
 #include "ui/scope_chart.h"
+#include "ui/window_entry.h"
 #include "ui/window_placement.h"
 
 namespace ui {
@@ -38,22 +39,12 @@ void MeasurementsPresenter::Show(bool shown) {
   }
   if (!window_) {
     window_ = std::make_unique<MeasurementWindow>(&mainWindow_);
-    window_->installEventFilter(this);
+    new EntryFollowsWindow(windowAction_, *window_);
     PlaceBeside(*window_, mainWindow_);
   }
   window_->show();
   window_->raise();
   Update();
-}
-
-// The entry follows the window: closed by its own button, it is unchecked.
-bool MeasurementsPresenter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.get() &&
-      (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
-    const QSignalBlocker quiet(&windowAction_);
-    windowAction_.setChecked(event->type() == QEvent::Show);
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 void MeasurementsPresenter::Close() {

@@ -44,9 +44,6 @@ class MeasurementsPresenter : public QObject {
   void SetPlayedRate(double sampleRateHz) { playedRateHz_ = sampleRateHz; }
   void Close();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Show(bool shown);
 

@@ -8,6 +8,7 @@
 #include "spectrum/converter_figures.h"
 #include "ui/calibration_keeper.h"
 #include "ui/spectrum_window.h"
+#include "ui/window_entry.h"
 #include "ui/window_placement.h"
 
 namespace ui {
@@ -64,7 +65,7 @@ void SpectrumPresenter::Show(bool shown) {
   }
   if (!window_) {
     window_ = std::make_unique<SpectrumWindow>(&mainWindow_);
-    window_->installEventFilter(this);
+    new EntryFollowsWindow(windowAction_, *window_);
     connect(window_.get(), &SpectrumWindow::ChoiceChanged, this, [this] {
       for (auto& average : averages_) average.Restart();
       Take();
@@ -74,15 +75,6 @@ void SpectrumPresenter::Show(bool shown) {
   window_->show();
   window_->raise();
   Take();
-}
-
-bool SpectrumPresenter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.get() &&
-      (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
-    const QSignalBlocker quiet(&windowAction_);
-    windowAction_.setChecked(event->type() == QEvent::Show);
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 void SpectrumPresenter::Close() {

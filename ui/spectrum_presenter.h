@@ -39,9 +39,6 @@ class SpectrumPresenter : public QObject {
   void RecordTaken();
   void Close();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Show(bool shown);
   // After a record or a new choice: into the average when there is one; drawn now or once
