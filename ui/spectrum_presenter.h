@@ -26,7 +26,7 @@ class SpectrumPresenter : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kRefreshMs = 100;
+  static constexpr int kRefreshMs = 200;
 
   SpectrumPresenter(QWidget& window, const acquisition::ScopeState& state,
                     const CalibrationKeeper& calibration);

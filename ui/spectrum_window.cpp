@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/envelope_graph.h"
 #include "ui/measurement_window.h"
 
 namespace ui {
@@ -33,7 +34,8 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   chart_->setMinimumSize(560, 300);
   chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   for (const QColor color : {QColor(0, 0, 255), QColor(255, 0, 0)}) {
-    chart_->addGraph()->setPen(QPen(color, 0));
+    // Each pixel column from its bins' lowest to highest, as the main chart draws records.
+    (new EnvelopeGraph(chart_->xAxis, chart_->yAxis))->setPen(QPen(color, 0));
   }
   chart_->graph(0)->setName(QStringLiteral("INP1"));
   chart_->graph(1)->setName(QStringLiteral("INP2"));
