@@ -2,18 +2,19 @@
 
 #include <cstdio>
 
-#include "spectrum/converter_figures.h"
+#include "measurements/units.h"
+#include "spectrum/levels.h"
 
 namespace capture {
 namespace {
 
-constexpr const char* kFigures[] = {"THD [dB]",   "THD+N [dB]", "SNR [dB]",
-                                    "SINAD [dB]", "SFDR [dB]",  "ENOB [bits]"};
+// The fundamental's level: dBV for a channel in volts, dBFS for counts.
+spectrum::LevelUnit LevelUnitOf(const measurements::ValueUnit& unit) {
+  return unit.volts() ? spectrum::LevelUnit::Dbv : spectrum::LevelUnit::Dbfs;
+}
 
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+  return measurements::NumberText(value, 6);
 }
 
 }  // namespace
@@ -23,8 +24,10 @@ std::vector<std::string> SpectrumColumns(const formats::ChannelUnits& units) {
   for (std::size_t c = 0; c < 2; ++c) {
     const std::string name = c == 0 ? "INP1 " : "INP2 ";
     columns.push_back(name + "fundamental [Hz]");
-    columns.push_back(name + "fundamental [" + (units[c].volts() ? "dBV" : "dBFS") + "]");
-    for (const char* figure : kFigures) columns.push_back(name + figure);
+    columns.push_back(name + "fundamental [" + spectrum::SymbolOf(LevelUnitOf(units[c])) + "]");
+    for (const spectrum::FigureColumn& figure : spectrum::kFigureColumns) {
+      columns.push_back(name + figure.name + " [" + figure.unit + "]");
+    }
   }
   return columns;
 }
@@ -38,16 +41,14 @@ std::vector<std::string> SpectrumValues(spectrum::SpectrumAnalyzer& analyzer,
                                record.data.sampleRateHz, spectrum::WindowFunction::BlackmanHarris);
     const auto figures = spectrum::FiguresOf(s);
     if (!figures) {
-      values.insert(values.end(), 2 + std::size(kFigures), "");
+      values.insert(values.end(), 2 + spectrum::kFigureColumns.size(), "");
       continue;
     }
-    const double level = units[c].volts() ? spectrum::DbOf(figures->fundamental.meanSquare)
-                                          : spectrum::DbfsOf(figures->fundamental.meanSquare);
-    for (const double value :
-         {figures->fundamental.frequencyHz, level, figures->thdDb, figures->thdPlusNDb,
-          figures->snrDb, figures->sinadDb, figures->sfdrDb, figures->enob}) {
-      values.push_back(Number(value));
-    }
+    const double level = spectrum::LevelIn(figures->fundamental.meanSquare, LevelUnitOf(units[c]),
+                                           units[c].perCount);
+    values.push_back(Number(figures->fundamental.frequencyHz));
+    values.push_back(Number(level));
+    for (const double figure : spectrum::FigureValues(*figures)) values.push_back(Number(figure));
   }
   return values;
 }

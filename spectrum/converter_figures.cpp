@@ -46,12 +46,15 @@ std::vector<Peak> HighestPeaks(const Spectrum& s, std::size_t count) {
   for (std::size_t k = FirstBinAwayFromDc(s); k + 1 <= last; ++k) {
     if (s.power[k] > s.power[k - 1] && s.power[k] >= s.power[k + 1]) maxima.push_back(k);
   }
-  std::sort(maxima.begin(), maxima.end(),
-            [&](std::size_t a, std::size_t b) { return s.power[a] > s.power[b]; });
+  // A heap, not a sort: only the few highest maxima are ever taken out.
+  const auto lower = [&](std::size_t a, std::size_t b) { return s.power[a] < s.power[b]; };
+  std::make_heap(maxima.begin(), maxima.end(), lower);
   std::vector<Peak> peaks;
   std::vector<bool> taken(s.power.size(), false);
-  for (const std::size_t k : maxima) {
-    if (peaks.size() == count) break;
+  while (peaks.size() < count && !maxima.empty()) {
+    std::pop_heap(maxima.begin(), maxima.end(), lower);
+    const std::size_t k = maxima.back();
+    maxima.pop_back();
     if (taken[k]) continue;  // a side lobe of a higher peak
     peaks.push_back(PeakAt(s, k));
     const auto [from, to] = LobeOf(s, static_cast<long>(k));

@@ -1,19 +1,18 @@
 // "Widmo" for the window: its menu entry tied to its visibility, and both channels' spectra of
-// the record on the chart, averaged as the window says, refreshed after each record at most
-// every kRefreshMs so that it never holds up the loop.
+// the records on the chart, averaged as the window says. The spectra are taken on a worker
+// thread (the loop hands a copy of each record over and goes on) and drawn at most every
+// kRefreshMs.
 #pragma once
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <array>
 #include <chrono>
 #include <memory>
 
 #include "acquisition/scope_state.h"
-#include "spectrum/spectrum.h"
-#include "spectrum/spectrum_average.h"
+#include "spectrum/spectrum_worker.h"
 
 class QWidget;
 
@@ -35,30 +34,30 @@ class SpectrumPresenter : public QObject {
   QAction* WindowAction() { return &windowAction_; }
   SpectrumWindow* Window() const { return window_.get(); }
 
-  // After a record: into the average, and shown at once or once kRefreshMs are up.
+  // After a record: into the averages, and drawn at once or once kRefreshMs are up.
   void RecordTaken();
   void Close();
 
  private:
   void Show(bool shown);
-  // After a record or a new choice: into the average when there is one; drawn now or once
-  // kRefreshMs are up.
+  // After a record or a new choice.
   void Take();
-  // The record on the chart's spectra, into the averages.
-  void Add();
-  void Draw();
+  // Asks the worker for a picture, with the record on the chart unless it is in already.
+  void AskForPicture();
+  spectrum::SpectrumJob JobFor(bool withRecord) const;
+  void Draw(const spectrum::SpectrumPicture& picture);
 
   QWidget& mainWindow_;
   const acquisition::ScopeState& state_;
   const CalibrationKeeper& calibration_;
   QAction windowAction_;
   std::unique_ptr<SpectrumWindow> window_;
-  spectrum::SpectrumAnalyzer analyzer_;
-  std::array<spectrum::SpectrumAverage, 2> averages_;
-  std::array<spectrum::Spectrum, 2> last_;
   QTimer due_;
-  QElapsedTimer sinceDrawn_;
-  std::chrono::system_clock::time_point added_{};  // the record last added
+  QElapsedTimer sinceAsked_;
+  bool restart_ = false;                           // a new choice: averages start again
+  std::chrono::system_clock::time_point added_{};  // the record last handed to the worker
+  // Last: stopped (and its thread joined) before anything it reports to goes.
+  std::unique_ptr<spectrum::SpectrumWorker> worker_;
 };
 
 }  // namespace ui

@@ -64,8 +64,17 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(box, &QComboBox::currentIndexChanged, this, &SpectrumWindow::ChoiceChanged);
   }
   connect(records_, &QSpinBox::valueChanged, this, &SpectrumWindow::ChoiceChanged);
+  connect(this, &SpectrumWindow::ChoiceChanged, this, [this] { followSpectra_ = true; });
   connect(logarithmic_, &QCheckBox::toggled, this, [this](bool on) {
     chart_->xAxis->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    followSpectra_ = true;
+    chart_->rescaleAxes();
+    chart_->replot();
+  });
+  connect(chart_, &QCustomPlot::mousePress, this, [this] { followSpectra_ = false; });
+  connect(chart_, &QCustomPlot::mouseWheel, this, [this] { followSpectra_ = false; });
+  connect(chart_, &QCustomPlot::mouseDoubleClick, this, [this] {
+    followSpectra_ = true;
     chart_->rescaleAxes();
     chart_->replot();
   });
@@ -74,8 +83,8 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 spectrum::WindowFunction SpectrumWindow::Window() const {
   return static_cast<spectrum::WindowFunction>(window_->currentIndex());
 }
-SpectrumUnit SpectrumWindow::Unit() const {
-  return static_cast<SpectrumUnit>(unit_->currentIndex());
+spectrum::LevelUnit SpectrumWindow::Unit() const {
+  return static_cast<spectrum::LevelUnit>(unit_->currentIndex());
 }
 spectrum::Averaging SpectrumWindow::Averaging() const {
   return static_cast<spectrum::Averaging>(averaging_->currentIndex());
@@ -96,6 +105,8 @@ void SpectrumWindow::Show(const std::vector<double>& inp1, const std::vector<dou
   for (int c = 0; c < 2; ++c) {
     const std::vector<double>& levels = c == 0 ? inp1 : inp2;
     QVector<double> keys, values;
+    keys.reserve(static_cast<qsizetype>(levels.size()));
+    values.reserve(static_cast<qsizetype>(levels.size()));
     // Bin 0 (DC) has no place on a logarithmic axis.
     for (std::size_t k = LogarithmicFrequency() ? 1 : 0; k < levels.size(); ++k) {
       keys.push_back(static_cast<double>(k) * (bins ? 1 : binHz));
@@ -103,9 +114,12 @@ void SpectrumWindow::Show(const std::vector<double>& inp1, const std::vector<dou
     }
     chart_->graph(c)->setData(keys, values, true);
   }
-  chart_->rescaleAxes();
-  const QCPRange levels = chart_->yAxis->range();
-  chart_->yAxis->setRange(levels.lower - 0.05 * levels.size(), levels.upper + 0.05 * levels.size());
+  if (followSpectra_) {
+    chart_->rescaleAxes();
+    const QCPRange levels = chart_->yAxis->range();
+    chart_->yAxis->setRange(levels.lower - 0.05 * levels.size(),
+                            levels.upper + 0.05 * levels.size());
+  }
   chart_->replot();
   count_->setText(QStringLiteral("Usrednione rekordy: %1").arg(averaged));
   text_->SetText(text);

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "spectrum/levels.h"
 #include "spectrum/spectrum_average.h"
 #include "spectrum/window_function.h"
 
@@ -18,8 +19,6 @@ namespace ui {
 
 class PanelView;
 
-enum class SpectrumUnit { Dbv, Vrms, Dbfs };
-
 class SpectrumWindow : public QWidget {
   Q_OBJECT
 
@@ -29,7 +28,7 @@ class SpectrumWindow : public QWidget {
   explicit SpectrumWindow(QWidget* parent = nullptr);
 
   spectrum::WindowFunction Window() const;
-  SpectrumUnit Unit() const;
+  spectrum::LevelUnit Unit() const;
   spectrum::Averaging Averaging() const;
   int AveragedRecords() const;
   bool LogarithmicFrequency() const;
@@ -60,6 +59,9 @@ class SpectrumWindow : public QWidget {
   QLabel* count_;
   QCustomPlot* chart_;
   PanelView* text_;
+  // The axes follow the spectra until the operator drags or zooms; a new choice or a double
+  // click gives them back to the spectra.
+  bool followSpectra_ = true;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "acquisition/record_settings.h"
 #include "formats/record_file.h"
@@ -458,10 +459,11 @@ TEST_F(MeasurementWindowTest, TheSpectrumWindowAveragesAndStartsAgainOnARateChan
   EXPECT_EQ(window->Text(), "Brak rekordu: nacisnij START.");
 
   TakeRecord();
-  // Counts without a calibration: levels in dBFS, whatever unit is chosen.
+  // Counts without a calibration: levels in dBFS, whatever unit is chosen. The spectra are
+  // taken on a thread of their own: the window shows them a moment later.
   window->UnitBox()->setCurrentText("dBV");
-  EXPECT_TRUE(window->Text().startsWith("Wartosci w kodach przetwornika: poziomy w dBFS."))
-      << window->Text().toStdString();
+  QTRY_VERIFY_WITH_TIMEOUT(
+      window->Text().startsWith("Wartosci w kodach przetwornika: poziomy w dBFS."), 2000);
   EXPECT_TRUE(window->Text().contains(QRegularExpression("INP1: podstawowa [0-9.]+ [kM]?Hz")))
       << window->Text().toStdString();
   // Bins 0 .. N/2 of the record's N samples.
@@ -469,10 +471,24 @@ TEST_F(MeasurementWindowTest, TheSpectrumWindowAveragesAndStartsAgainOnARateChan
 
   window->WindowBox()->setCurrentText("plaski szczyt");
   window->AveragingBox()->setCurrentText("liniowe");
-  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 1");  // the record on the chart
+  // The record on the chart.
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 1"), 2000);
   TakeRecord();
   TakeRecord();
   QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 3"), 2000);
+
+  // The operator zooms in with the wheel: the next records keep the zoom.
+  QCustomPlot* chart = window->Chart();
+  const QCPRange whole = chart->xAxis->range();
+  const QPointF centre = chart->axisRect()->rect().center();
+  QWheelEvent wheel(centre, chart->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(chart, &wheel);
+  const QCPRange zoomed = chart->xAxis->range();
+  ASSERT_LT(zoomed.size(), whole.size());
+  TakeRecord();
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 4"), 2000);
+  EXPECT_EQ(chart->xAxis->range(), zoomed);
 
   // Another rate: the records are no longer alike, the average starts again.
   ui().czest->setFocus();

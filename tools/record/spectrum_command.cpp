@@ -7,50 +7,16 @@
 #include <optional>
 
 #include "measurements/report.h"
+#include "measurements/units.h"
 #include "spectrum/converter_figures.h"
 #include "tools/record/measure_command.h"
 
 namespace record_tool {
 namespace {
 
-const char* UnitText(LevelUnit unit) {
-  switch (unit) {
-    case LevelUnit::Dbv:
-      return "dBV";
-    case LevelUnit::Dbfs:
-      return "dBFS";
-    case LevelUnit::Vrms:
-      return "V";
-  }
-  return "";
-}
-
-// A mean square in the unit asked; `perCount` the channel's volts per count (1 for counts).
-double Level(double meanSquare, LevelUnit unit, double perCount) {
-  switch (unit) {
-    case LevelUnit::Dbv:
-      return spectrum::DbOf(meanSquare);
-    case LevelUnit::Vrms:
-      return std::sqrt(meanSquare);
-    case LevelUnit::Dbfs:
-      return spectrum::DbfsOf(meanSquare / (perCount * perCount));
-  }
-  return 0;
-}
-
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+  return measurements::NumberText(value, 6);
 }
-
-struct Figure {
-  const char* name;
-  const char* unit;
-};
-constexpr Figure kFigures[] = {{"THD", "dB"},   {"THD+N", "dB"}, {"SNR", "dB"},
-                               {"SINAD", "dB"}, {"SFDR", "dB"},  {"ENOB", "bits"}};
-constexpr std::size_t kFigureCount = std::size(kFigures);
 
 }  // namespace
 
@@ -69,7 +35,7 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
     const LevelUnit unit = request.unit.value_or(volts ? LevelUnit::Dbv : LevelUnit::Dbfs);
     if (unit != LevelUnit::Dbfs && !volts) {
       errors << "oscyloskop-record: " << file
-             << ": the record is in converter counts: " << UnitText(unit)
+             << ": the record is in converter counts: " << spectrum::SymbolOf(unit)
              << " needs volts (give --unit dBFS)\n";
       status = 1;
       continue;
@@ -82,14 +48,16 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
     }
     const std::string frequencyColumn = rate > 0 ? "frequency [Hz]" : "frequency [bins]";
     if (request.bins) {
-      out << measurements::CsvLine({frequencyColumn, std::string("INP1 [") + UnitText(unit) + "]",
-                                    std::string("INP2 [") + UnitText(unit) + "]"})
+      out << measurements::CsvLine({frequencyColumn,
+                                    std::string("INP1 [") + spectrum::SymbolOf(unit) + "]",
+                                    std::string("INP2 [") + spectrum::SymbolOf(unit) + "]"})
           << "\n";
       for (std::size_t k = 0; k < spectra[0].power.size(); ++k) {
         const double at =
             rate > 0 ? static_cast<double>(k) * spectra[0].binHz : static_cast<double>(k);
-        out << Number(at) << "," << Number(Level(spectra[0].power[k], unit, read.units[0].perCount))
-            << "," << Number(Level(spectra[1].power[k], unit, read.units[1].perCount)) << "\n";
+        out << Number(at) << ","
+            << Number(spectrum::LevelIn(spectra[0].power[k], unit, read.units[0].perCount)) << ","
+            << Number(spectrum::LevelIn(spectra[1].power[k], unit, read.units[1].perCount)) << "\n";
       }
       continue;
     }
@@ -99,27 +67,25 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       std::vector<std::string> values;
       if (figures) {
         values = {Number(rate > 0 ? figures->fundamental.frequencyHz : figures->fundamental.bin),
-                  Number(Level(figures->fundamental.meanSquare, unit, read.units[c].perCount)),
-                  Number(figures->thdDb),
-                  Number(figures->thdPlusNDb),
-                  Number(figures->snrDb),
-                  Number(figures->sinadDb),
-                  Number(figures->sfdrDb),
-                  Number(figures->enob)};
+                  Number(spectrum::LevelIn(figures->fundamental.meanSquare, unit,
+                                           read.units[c].perCount))};
+        for (const double figure : spectrum::FigureValues(*figures)) {
+          values.push_back(Number(figure));
+        }
       }
       if (request.csv) {
         if (!headerWritten) {
-          std::vector<std::string> header{"file", "channel", "window",
-                                          "fundamental " + frequencyColumn,
-                                          std::string("fundamental [") + UnitText(unit) + "]"};
-          for (const Figure& figure : kFigures) {
+          std::vector<std::string> header{
+              "file", "channel", "window", "fundamental " + frequencyColumn,
+              std::string("fundamental [") + spectrum::SymbolOf(unit) + "]"};
+          for (const spectrum::FigureColumn& figure : spectrum::kFigureColumns) {
             header.push_back(std::string(figure.name) + " [" + figure.unit + "]");
           }
           out << measurements::CsvLine(header) << "\n";
           headerWritten = true;
         }
         std::vector<std::string> line{file, channel, std::string(spectrum::NameOf(request.window))};
-        if (values.empty()) values.assign(2 + kFigureCount, "");
+        if (values.empty()) values.assign(2 + spectrum::kFigureColumns.size(), "");
         line.insert(line.end(), values.begin(), values.end());
         out << measurements::CsvLine(line) << "\n";
         continue;
@@ -130,9 +96,10 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
         continue;
       }
       out << "fundamental " << values[0] << (rate > 0 ? " Hz" : " bins") << " at " << values[1]
-          << " " << UnitText(unit);
-      for (std::size_t k = 0; k < kFigureCount; ++k) {
-        out << ", " << kFigures[k].name << " " << values[2 + k] << " " << kFigures[k].unit;
+          << " " << spectrum::SymbolOf(unit);
+      for (std::size_t k = 0; k < spectrum::kFigureColumns.size(); ++k) {
+        const spectrum::FigureColumn& figure = spectrum::kFigureColumns[k];
+        out << ", " << figure.name << " " << values[2 + k] << " " << figure.unit;
       }
       out << "\n";
     }

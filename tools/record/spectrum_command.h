@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/levels.h"
 #include "spectrum/window_function.h"
 
 namespace record_tool {
 
-enum class LevelUnit { Dbv, Dbfs, Vrms };
+using spectrum::LevelUnit;
 
 struct SpectrumRequest {
   spectrum::WindowFunction window = spectrum::WindowFunction::BlackmanHarris;
