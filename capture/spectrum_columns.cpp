@@ -48,7 +48,9 @@ std::vector<std::string> SpectrumValues(spectrum::SpectrumAnalyzer& analyzer,
                                            units[c].perCount);
     values.push_back(Number(figures->fundamental.frequencyHz));
     values.push_back(Number(level));
-    for (const double figure : spectrum::FigureValues(*figures)) values.push_back(Number(figure));
+    for (const double figure : spectrum::FigureValues(*figures)) {
+      values.push_back(figures->resolved ? Number(figure) : "");
+    }
   }
   return values;
 }

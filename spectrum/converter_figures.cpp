@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace spectrum {
 namespace {
@@ -74,6 +75,13 @@ std::optional<ConverterFigures> FiguresOf(const Spectrum& s) {
   if (!(s.power[highest] > 0)) return std::nullopt;
   ConverterFigures figures;
   figures.fundamental = PeakAt(s, highest);
+  if (highest < static_cast<std::size_t>(FewestPeriods(s))) {
+    figures.resolved = false;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    figures.thdDb = figures.thdPlusNDb = figures.snrDb = figures.sinadDb = figures.sfdrDb =
+        figures.enob = none;
+    return figures;
+  }
 
   // Which bins are signal: DC's, the fundamental's and each harmonic's lobes.
   std::vector<bool> signal(s.power.size(), false);
@@ -132,6 +140,10 @@ std::optional<ConverterFigures> FiguresOf(const Spectrum& s) {
   figures.sfdrDb = db(signalPower / spur);
   figures.enob = (figures.sinadDb - 1.76) / 6.02;
   return figures;
+}
+
+int FewestPeriods(const Spectrum& s) {
+  return 2 * s.mainLobeBins + 1;
 }
 
 double DbOf(double meanSquare) {

@@ -22,6 +22,10 @@ std::vector<Peak> HighestPeaks(const Spectrum& spectrum, std::size_t count);
 
 struct ConverterFigures {
   Peak fundamental;
+  // False when the record holds too few of the fundamental's periods for its harmonics' lobes to
+  // be told apart from its own and DC's (fewer than FewestPeriods): the figures below are then
+  // NaN, not numbers that would mean nothing.
+  bool resolved = true;
   std::vector<Peak> harmonics;  // 2 to 10 that are below Nyquist after folding
   double thdDb = 0;             // harmonics' power to the fundamental's, dB (negative)
   double thdPlusNDb = 0;        // harmonics and noise to the fundamental, dB (negative)
@@ -35,6 +39,10 @@ struct ConverterFigures {
 // DC's bins left out of the noise by the window's main-lobe width, the noise in them estimated
 // from the other bins. Nothing when the spectrum holds no peak away from DC.
 std::optional<ConverterFigures> FiguresOf(const Spectrum& spectrum);
+
+// The fewest periods of the fundamental in a record for the figures with this window: the second
+// harmonic's lobe clear of the fundamental's, and the fundamental's clear of DC's.
+int FewestPeriods(const Spectrum& spectrum);
 
 // A mean square in the units the window offers: dBV (volts), V rms, dBFS (counts: 0 dBFS is a
 // full-scale sine, amplitude 2048 counts).

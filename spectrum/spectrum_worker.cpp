@@ -66,6 +66,7 @@ void SpectrumWorker::Do(SpectrumJob& job) {
       channel.levels.push_back(LevelIn(power, job.unit, job.perCount[c]));
     }
     channel.figures = FiguresOf(averaged);
+    channel.fewestPeriods = FewestPeriods(averaged);
     channel.peaks = HighestPeaks(averaged, job.peaks);
   }
   ready_(std::move(picture));

@@ -40,6 +40,7 @@ struct SpectrumJob {
 struct ChannelPicture {
   std::vector<double> levels;  // bins 0 .. N/2 in the job's unit
   std::optional<ConverterFigures> figures;
+  int fewestPeriods = 0;  // for the figures with the job's window
   std::vector<Peak> peaks;
 };
 

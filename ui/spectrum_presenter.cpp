@@ -157,16 +157,25 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
       continue;
     }
     const spectrum::ConverterFigures& figures = *channel.figures;
-    text += name +
-            QStringLiteral(": podstawowa %1, %2\n  THD %3 dB, THD+N %4 dB, SNR %5 dB, ")
-                .arg(Hz(figures.fundamental.frequencyHz), level(figures.fundamental.meanSquare))
-                .arg(figures.thdDb, 0, 'f', 1)
-                .arg(figures.thdPlusNDb, 0, 'f', 1)
-                .arg(figures.snrDb, 0, 'f', 1) +
-            QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
-                .arg(figures.sinadDb, 0, 'f', 1)
-                .arg(figures.sfdrDb, 0, 'f', 1)
-                .arg(figures.enob, 0, 'f', 2);
+    if (!figures.resolved) {
+      text += name +
+              QStringLiteral(
+                  ": podstawowa %1, %2\n  THD, SNR, SINAD...: za malo okresow "
+                  "w rekordzie (co najmniej %3 z tym oknem)\n")
+                  .arg(Hz(figures.fundamental.frequencyHz), level(figures.fundamental.meanSquare))
+                  .arg(channel.fewestPeriods);
+    } else {
+      text += name +
+              QStringLiteral(": podstawowa %1, %2\n  THD %3 dB, THD+N %4 dB, SNR %5 dB, ")
+                  .arg(Hz(figures.fundamental.frequencyHz), level(figures.fundamental.meanSquare))
+                  .arg(figures.thdDb, 0, 'f', 1)
+                  .arg(figures.thdPlusNDb, 0, 'f', 1)
+                  .arg(figures.snrDb, 0, 'f', 1) +
+              QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
+                  .arg(figures.sinadDb, 0, 'f', 1)
+                  .arg(figures.sfdrDb, 0, 'f', 1)
+                  .arg(figures.enob, 0, 'f', 2);
+    }
     text += QStringLiteral("  szczyty:");
     for (const spectrum::Peak& peak : channel.peaks) {
       text += QStringLiteral("  %1 %2").arg(Hz(peak.frequencyHz), level(peak.meanSquare));

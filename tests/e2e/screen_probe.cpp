@@ -1,13 +1,19 @@
 // screen_probe X Y WIDTH HEIGHT [PNG]: the rectangle of the X server's screen ($DISPLAY) as the
 // operator sees it. Prints the WCAG relative luminance of its darkest and lightest pixel, their
 // contrast ratio, and a checksum of its pixels; with PNG, also saves the rectangle there.
+// screen_probe --trace blue|red X Y WIDTH HEIGHT: where a trace of that colour is drawn in the
+// rectangle: its pixels, the columns it is in, and the highest and the median of its topmost
+// pixel per column (rows from the rectangle's top).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,21 +24,59 @@ double Luminance(const QColor& c) {
   return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
+QImage Grab(char** rectangle) {
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, std::atoi(rectangle[0]), std::atoi(rectangle[1]), std::atoi(rectangle[2]),
+                   std::atoi(rectangle[3]))
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// A pixel of the trace's colour, antialiased edges included: that channel well above the others.
+bool OfColour(QRgb pixel, bool blue) {
+  const int own = blue ? qBlue(pixel) : qRed(pixel);
+  const int other =
+      blue ? std::max(qRed(pixel), qGreen(pixel)) : std::max(qBlue(pixel), qGreen(pixel));
+  return own > 150 && other < own - 80;
+}
+
+int Trace(const QImage& image, bool blue) {
+  long pixels = 0;
+  std::vector<int> tops;
+  for (int x = 0; x < image.width(); ++x) {
+    int top = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      if (!OfColour(image.pixel(x, y), blue)) continue;
+      ++pixels;
+      if (top < 0) top = y;
+    }
+    if (top >= 0) tops.push_back(top);
+  }
+  if (tops.empty()) {
+    std::printf("0 0 -1 -1\n");
+    return 0;
+  }
+  const int highest = *std::min_element(tops.begin(), tops.end());
+  std::nth_element(tops.begin(), tops.begin() + static_cast<long>(tops.size() / 2), tops.end());
+  std::printf("%ld %zu %d %d\n", pixels, tops.size(), highest, tops[tops.size() / 2]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: screen_probe X Y WIDTH HEIGHT [PNG]\n");
+  const bool trace = argc == 7 && std::strcmp(argv[1], "--trace") == 0;
+  if (!trace && argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: screen_probe X Y WIDTH HEIGHT [PNG]\n"
+                 "       screen_probe --trace blue|red X Y WIDTH HEIGHT\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication application(argc, argv);
-  const QImage image = application.primaryScreen()
-                           ->grabWindow(0, std::atoi(argv[1]), std::atoi(argv[2]),
-                                        std::atoi(argv[3]), std::atoi(argv[4]))
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
+  const QImage image = Grab(argv + (trace ? 3 : 1));
   if (image.isNull()) return 1;
+  if (trace) return Trace(image, std::strcmp(argv[2], "blue") == 0);
   if (argc == 6 && !image.save(argv[5])) return 1;
   double darkest = 1, lightest = 0;
   std::uint64_t checksum = 14695981039346656037u;  // FNV-1a

@@ -154,6 +154,35 @@ TEST(SpectrumTest, AnIdeallyQuantisedSineHasTwelveBits) {
   EXPECT_NEAR(spectrum::DbfsOf(figures->fundamental.meanSquare), 0, 0.01);
 }
 
+// A record of a few periods: the second harmonic would fall on the fundamental's own lobe, so
+// the figures are left out (a THD of -5 dB from the lobe's skirt meant nothing); from the
+// fewest periods the window needs on, they are the signal's.
+TEST(SpectrumTest, TooFewPeriodsGiveNoFigures) {
+  spectrum::SpectrumAnalyzer analyzer;
+  for (const WindowFunction window :
+       {WindowFunction::Hann, WindowFunction::BlackmanHarris, WindowFunction::FlatTop}) {
+    const int fewest = spectrum::FewestPeriods(
+        analyzer.Of(Record([](double) { return 0.0; }, 512), 1, kRate, window));
+    for (const double periods : {fewest - 0.6, fewest + 0.4}) {
+      const auto x = Record(
+          [&](double n) { return Sine(n, 1500, periods, 512) + Sine(n, 15, 2 * periods, 512); },
+          512);
+      const auto figures = spectrum::FiguresOf(analyzer.Of(x, 1, kRate, window));
+      ASSERT_TRUE(figures);
+      EXPECT_NEAR(figures->fundamental.bin, periods, 0.25) << spectrum::NameOf(window);
+      EXPECT_EQ(figures->resolved, periods > fewest) << spectrum::NameOf(window) << " " << periods;
+      if (figures->resolved) {
+        // Hann's side lobes leak into the harmonic's bins (the figures need low side lobes).
+        if (window != WindowFunction::Hann) {
+          EXPECT_NEAR(figures->thdDb, -40, 1) << spectrum::NameOf(window);
+        }
+      } else {
+        EXPECT_TRUE(std::isnan(figures->thdDb));
+      }
+    }
+  }
+}
+
 // The spectrum itself, bin for bin, against numpy's on the same samples (Hann, periodic).
 TEST(SpectrumTest, TheSpectrumIsNumpys) {
   int status = 0;

@@ -70,7 +70,7 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
                   Number(spectrum::LevelIn(figures->fundamental.meanSquare, unit,
                                            read.units[c].perCount))};
         for (const double figure : spectrum::FigureValues(*figures)) {
-          values.push_back(Number(figure));
+          values.push_back(figures->resolved ? Number(figure) : "");
         }
       }
       if (request.csv) {
@@ -97,6 +97,11 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       }
       out << "fundamental " << values[0] << (rate > 0 ? " Hz" : " bins") << " at " << values[1]
           << " " << spectrum::SymbolOf(unit);
+      if (!figures->resolved) {
+        out << "; no figures: fewer than " << spectrum::FewestPeriods(spectra[c])
+            << " periods in the record for the " << spectrum::NameOf(request.window) << " window\n";
+        continue;
+      }
       for (std::size_t k = 0; k < spectrum::kFigureColumns.size(); ++k) {
         const spectrum::FigureColumn& figure = spectrum::kFigureColumns[k];
         out << ", " << figure.name << " " << values[2 + k] << " " << figure.unit;
