@@ -18,14 +18,15 @@ namespace {
 using measurements::ValueUnit;
 using testing_support::TempDir;
 
-capture::KeptRecord Taken(std::optional<formats::ChannelUnits> units) {
+// 1024 samples: INP1 a 1000-count sine, INP2 a 500-count square, of `period` samples.
+capture::KeptRecord Taken(std::optional<formats::ChannelUnits> units, double period = 128) {
   capture::KeptRecord record;
   record.settings = acquisition::RecordSettingsOf(card::StartKonfig(127, 7, 1), 1023, {});
   record.data.sampleRateHz = record.settings.sampleRateHz;
   for (std::size_t i = 0; i < 1024; ++i) {
     record.data.inp1.push_back(static_cast<std::int32_t>(
-        std::lround(1000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 128))));
-    record.data.inp2.push_back(i % 128 < 64 ? 500 : -500);
+        std::lround(1000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / period))));
+    record.data.inp2.push_back(std::fmod(static_cast<double>(i), period) < period / 2 ? 500 : -500);
   }
   record.units = units;
   return record;
@@ -166,22 +167,27 @@ TEST(RecordLogTest, TheSpectrumColumnsFollowTheMeasurements) {
   settings.spectrum = true;
   {
     capture::RecordLog log(settings);
-    log.Keep(Taken(std::nullopt));
+    log.Keep(Taken(std::nullopt, 64));
+    log.Keep(Taken(std::nullopt, 128));
     log.Drain();
   }
   const auto lines = Lines(dir / "pomiary.csv");
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find(",INP1 fundamental [Hz],INP1 fundamental [dBFS],INP1 THD [dB],INP1 "
                           "THD+N [dB],INP1 SNR [dB],INP1 SINAD [dB],INP1 SFDR [dB],INP1 ENOB "
                           "[bits],INP2 fundamental [Hz]"),
             std::string::npos)
       << lines[0];
-  // A 1000-count sine of 128 samples a period at 1 kHz: 7.8125 Hz, -6.2 dBFS, a pure tone.
-  EXPECT_NEAR(Column(lines[0], lines[1], "INP1 fundamental [Hz]"), 1000.0 / 128, 0.1);
+  // A 1000-count sine of 64 samples a period at 1 kHz: 15.625 Hz, -6.2 dBFS, a pure tone.
+  EXPECT_NEAR(Column(lines[0], lines[1], "INP1 fundamental [Hz]"), 1000.0 / 64, 0.1);
   EXPECT_NEAR(Column(lines[0], lines[1], "INP1 fundamental [dBFS]"), 20 * std::log10(1000.0 / 2048),
               0.05);
   EXPECT_LT(Column(lines[0], lines[1], "INP1 THD [dB]"), -60);
   EXPECT_GT(Column(lines[0], lines[1], "INP1 ENOB [bits]"), 9);
+  // Eight periods are too few to tell the harmonics from the fundamental's lobe: its frequency
+  // and level, and empty figures.
+  EXPECT_NEAR(Column(lines[0], lines[2], "INP1 fundamental [Hz]"), 1000.0 / 128, 0.1);
+  EXPECT_NE(lines[2].find(",,,,,,"), std::string::npos) << lines[2];
 }
 
 }  // namespace
