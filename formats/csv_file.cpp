@@ -194,6 +194,13 @@ struct CsvLayout {
   double secondsPerTime = 1;
   std::vector<int> columns;  // of the channels, in the file's order
   std::optional<TakenAt> takenAt;
+
+  // The fields a line must have for its time and every channel.
+  std::size_t FieldsNeeded() const {
+    int last = timeColumn;
+    for (const int column : columns) last = std::max(last, column);
+    return static_cast<std::size_t>(last + 1);
+  }
 };
 
 char SeparatorOf(const std::string& line) {
@@ -365,13 +372,7 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
       why = {where, "a quoted field is not closed where it ends"};
       return std::nullopt;
     }
-    const int needed =
-        std::max(layout->timeColumn,
-                 layout->columns.empty()
-                     ? -1
-                     : *std::max_element(layout->columns.begin(), layout->columns.end())) +
-        1;
-    if (static_cast<int>(fields->size()) < needed) {
+    if (fields->size() < layout->FieldsNeeded()) {
       why = {where, "a channel is missing on this line"};
       return std::nullopt;
     }
