@@ -1,0 +1,55 @@
+#include "traces/math_trace.h"
+
+#include <algorithm>
+
+namespace traces {
+
+const char* NameOf(MathOperation operation) {
+  switch (operation) {
+    case MathOperation::Difference:
+      return "INP1 - INP2";
+    case MathOperation::Sum:
+      return "INP1 + INP2";
+    case MathOperation::Product:
+      return "INP1 x INP2";
+  }
+  return "";
+}
+
+std::optional<MathOperation> MathOperationNamed(const std::string& name) {
+  for (const MathOperation operation :
+       {MathOperation::Difference, MathOperation::Sum, MathOperation::Product}) {
+    if (name == NameOf(operation)) return operation;
+  }
+  if (name == "difference") return MathOperation::Difference;
+  if (name == "sum") return MathOperation::Sum;
+  if (name == "product") return MathOperation::Product;
+  return std::nullopt;
+}
+
+std::string MathTrace::UnitText() const {
+  const std::string unit = volts ? "V" : "counts";
+  return operation == MathOperation::Product ? unit + "^2" : unit;
+}
+
+MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
+                 std::span<const double> inp2, const measurements::ValueUnit& unit1,
+                 const measurements::ValueUnit& unit2) {
+  MathTrace trace;
+  trace.operation = operation;
+  trace.volts = unit1.volts() && unit2.volts();
+  const double scale1 = trace.volts ? unit1.perCount : 1;
+  const double scale2 = trace.volts ? unit2.perCount : 1;
+  const std::size_t n = std::min(inp1.size(), inp2.size());
+  trace.values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = inp1[i] * scale1;
+    const double b = inp2[i] * scale2;
+    trace.values[i] = operation == MathOperation::Difference ? a - b
+                      : operation == MathOperation::Sum      ? a + b
+                                                             : a * b;
+  }
+  return trace;
+}
+
+}  // namespace traces

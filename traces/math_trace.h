@@ -1,0 +1,35 @@
+// The math trace: INP1 - INP2, INP1 + INP2 or INP1 x INP2 of a record, in volts (V squared for
+// the product) when both channels are calibrated, in counts (counts squared) otherwise.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "measurements/units.h"
+
+namespace traces {
+
+enum class MathOperation { Difference, Sum, Product };
+
+// "INP1 - INP2", "INP1 + INP2", "INP1 x INP2".
+const char* NameOf(MathOperation operation);
+std::optional<MathOperation> MathOperationNamed(const std::string& name);
+
+struct MathTrace {
+  MathOperation operation = MathOperation::Difference;
+  std::vector<double> values;
+  bool volts = false;  // volts (V squared for the product), else counts (counts squared)
+
+  // "V", "V^2", "counts" or "counts^2".
+  std::string UnitText() const;
+};
+
+// The operation on the two channels given in counts with their units. Both channels in volts:
+// the values in volts; otherwise in counts, each channel's own.
+MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
+                 std::span<const double> inp2, const measurements::ValueUnit& unit1,
+                 const measurements::ValueUnit& unit2);
+
+}  // namespace traces
