@@ -36,4 +36,14 @@ std::optional<std::size_t> TriggerMarkerIndex(const RecordSettings& settings) {
   return settings.samples - settings.postTriggerSamples;
 }
 
+std::string AlikeKey(const RecordSettings& settings) {
+  constexpr std::uint32_t kTriggerBits = card::kExternalTrigger | card::kExternalEdge |
+                                         card::kLevelTrigger | card::kLevelEdge |
+                                         card::kTriggerFromChannel2;
+  return std::to_string(settings.sampleRateHz) + "/" + std::to_string(settings.samples) + "/" +
+         std::to_string(settings.inputRange) + "/" +
+         std::to_string(settings.konfig & kTriggerBits) + "/" +
+         std::to_string(settings.triggerLevel);
+}
+
 }  // namespace acquisition

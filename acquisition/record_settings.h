@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace acquisition {
@@ -35,5 +36,9 @@ RecordSettings RecordSettingsOf(std::uint32_t konfig, std::uint16_t lastIndex,
 // the sample the post-trigger samples start at, counted from the record's end. Its index in the
 // record, when the record reaches back that far.
 std::optional<std::size_t> TriggerMarkerIndex(const RecordSettings& settings);
+
+// Records that may be averaged together have the same key: the same rate, length, input range
+// and trigger (source, edges, channel and level).
+std::string AlikeKey(const RecordSettings& settings);
 
 }  // namespace acquisition

@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <utility>
 
-#include "card/control_word.h"
 #include "ui/calibration_keeper.h"
 #include "ui/spectrum_window.h"
 #include "ui/window_entry.h"
@@ -12,16 +11,6 @@
 
 namespace ui {
 namespace {
-
-// The records an average may hold together: the same rate, length, input range and trigger.
-std::string KeyOf(const acquisition::RecordSettings& record) {
-  constexpr std::uint32_t kTriggerBits = card::kExternalTrigger | card::kExternalEdge |
-                                         card::kLevelTrigger | card::kLevelEdge |
-                                         card::kTriggerFromChannel2;
-  return std::to_string(record.sampleRateHz) + "/" + std::to_string(record.samples) + "/" +
-         std::to_string(record.inputRange) + "/" + std::to_string(record.konfig & kTriggerBits) +
-         "/" + std::to_string(record.triggerLevel);
-}
 
 QString Hz(double hz) {
   return QString::fromStdString(
@@ -90,7 +79,7 @@ spectrum::SpectrumJob SpectrumPresenter::JobFor(bool withRecord) const {
   }
   job.perCount = {units[0].perCount, units[1].perCount};
   job.rateHz = record.sampleRateHz;
-  job.key = KeyOf(record);
+  job.key = acquisition::AlikeKey(record);
   job.window = window_->Window();
   job.averaging = window_->Averaging();
   job.records = window_->AveragedRecords();

@@ -45,9 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{{"--x100", "--pokaz-trigger", "--io-jako-wy"}, 0x7FE0F4, 1023}));
 
 TEST(CaptureOptionsTest, WhatToKeepAndTheCard) {
-  const auto parsed = ParseCaptureOptions(
-      {"--count", "12", "--duration=2.5", "--output", "noc", "--format", "wav", "--measurements",
-       "m.csv", "--counts", "--replay", "r.sr", "--channels", "A0,A2", "--from", "100"});
+  const auto parsed =
+      ParseCaptureOptions({"--count", "12", "--duration=2.5", "--output", "noc", "--format", "wav",
+                           "--measurements", "m.csv", "--counts", "--replay", "r.sr", "--channels",
+                           "A0,A2", "--from", "100", "--average", "16"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const capture_tool::CaptureOptions& o = *parsed.options;
   EXPECT_EQ(o.count, 12u);
@@ -56,6 +57,7 @@ TEST(CaptureOptionsTest, WhatToKeepAndTheCard) {
   EXPECT_EQ(o.format, formats::Format::Wav);
   EXPECT_EQ(o.measurements, std::filesystem::path("m.csv"));
   EXPECT_TRUE(o.counts);
+  EXPECT_EQ(o.average, 16);
   EXPECT_EQ(o.replayFile, "r.sr");
   EXPECT_EQ(o.simulatedBase, 0x300);  // a replay plays through the simulated card
   EXPECT_EQ(o.replayPart.channels, (std::vector<std::string>{"A0", "A2"}));
@@ -101,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--from", "5"},
                 "--channels and --from choose what --replay plays: give --replay FILE"},
         Refusal{{"--spectrum"}, "--spectrum adds to the measurements: give --measurements FILE"},
+        Refusal{{"--average", "1"},
+                "bad value '1' for --average: give a whole number of records from 2 to 256"},
+        Refusal{{"--average", "257"},
+                "bad value '257' for --average: give a whole number of records from 2 to 256"},
         Refusal{{"extra"}, "unknown argument: 'extra'"}));
 
 }  // namespace

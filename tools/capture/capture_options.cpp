@@ -161,6 +161,17 @@ std::vector<Option> WhatToKeep(Settings& s) {
          s.o.measurements = value;
          return std::string();
        }},
+      {"--average", Takes::Value, "N",
+       "keep one record for every N taken (2 to 256): their average, rounded\nto whole counts; "
+       "--count counts the records kept",
+       [&s](const std::string& value) {
+         const auto n = Whole(value);
+         if (!n || *n < 2 || *n > 256) {
+           return Bad("--average", value, "a whole number of records from 2 to 256");
+         }
+         s.o.average = static_cast<int>(*n);
+         return std::string();
+       }},
       {"--spectrum", Takes::Nothing, "",
        "the measurements gain each channel's fundamental (frequency, level)\nand THD, THD+N, "
        "SNR, SINAD, SFDR and ENOB (Blackman-Harris window)",
@@ -245,7 +256,7 @@ std::string CaptureUsage() {
   Settings unused;
   return "Usage: oscyloskop-capture [SETTINGS] [--count N] [--duration SECONDS] [--output DIR]\n"
          "                          [--format sr|csv|wav|txt] [--measurements FILE [--spectrum]]\n"
-         "                          [--counts]\n"
+         "                          [--average N] [--counts]\n"
          "                          [--simulate[=BASE]] [--replay FILE [--channels A[,B]] "
          "[--from N]]\n"
          "\n"

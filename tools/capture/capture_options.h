@@ -26,6 +26,7 @@ struct CaptureOptions {
   bool rateGiven = false;           // --rate was given; else a replay takes its file's rate
   bool counts = false;              // converter counts, whatever the operator's calibration
   bool spectrum = false;            // the measurements log gains the spectrum figures
+  std::optional<int> average;       // one record kept per this many, their average
   bool help = false;
   bool version = false;
 };

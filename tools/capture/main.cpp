@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "acquisition/record_taker.h"
+#include "capture/averaged_records.h"
 #include "capture/record_log.h"
 #include "card/child_process.h"
 #include "card/chosen_ports.h"
@@ -197,6 +198,8 @@ int main(int argc, char** argv) {
   acquisition::RecordTaker taker(*ports, state.CardBase, konfig, options.lastIndex, stop);
   auto buffers = std::make_unique<acquisition::SampleBuffers>();
   Progress progress(options);
+  std::optional<capture::AveragedRecords> averaged;
+  if (options.average) averaged.emplace(*options.average);
   int status = 0;
   const auto begin = std::chrono::steady_clock::now();
   try {
@@ -205,6 +208,11 @@ int main(int argc, char** argv) {
       if (!settings) break;  // stopped while waiting for the card
       capture::KeptRecord kept = capture::KeptRecordOf(*buffers, *settings);
       if (playedRateHz) kept.settings.sampleRateHz = kept.data.sampleRateHz = *playedRateHz;
+      if (averaged) {
+        std::optional<capture::KeptRecord> average = averaged->Add(kept);
+        if (!average) continue;
+        kept = std::move(*average);
+      }
       log->Keep(std::move(kept));
       progress.Show(*log);
     }
