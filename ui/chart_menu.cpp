@@ -17,6 +17,9 @@ std::unique_ptr<QMenu> MakeChartMenu(QWidget* parent, const ChartMenuEntries& en
   menu->addSeparator();
   menu->addAction(entries.measurements);
   menu->addAction(entries.spectrum);
+  for (QAction* entry : {entries.averaging, entries.math, entries.references, entries.xy}) {
+    if (entry) menu->addAction(entry);
+  }
   QAction* cursors = menu->addAction(QStringLiteral("Kursory"));
   cursors->setCheckable(true);
   QObject::connect(cursors, &QAction::toggled, menu.get(),

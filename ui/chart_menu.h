@@ -18,6 +18,10 @@ struct ChartMenuEntries {
   QAction* logging;                   // "Zapisuj kazdy rekord...", checkable
   QAction* measurements;              // "Pomiary", checkable
   QAction* spectrum;                  // "Widmo", checkable
+  QAction* averaging;                 // "Usrednianie", checkable
+  QAction* math;                      // "Matematyka", checkable
+  QAction* references;                // "Wzorzec", checkable
+  QAction* xy;                        // "XY", checkable
   std::function<void(bool)> cursors;  // "Kursory", checkable
   std::function<void()> calibration;  // "Kalibracja..."
 };

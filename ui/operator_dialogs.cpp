@@ -71,6 +71,12 @@ ChosenFile QtOperatorDialogs::AskLoggingFileName() {
                      kRecordFilters, QFileDialog::DontConfirmOverwrite);
 }
 
+QString QtOperatorDialogs::AskReferenceFileName() {
+  return QFileDialog::getOpenFileName(
+      nullptr, QStringLiteral("Wzorzec z pliku"), QString(),
+      QStringLiteral("Rekordy (*.sr *.csv *.wav *.txt);;Wszystkie pliki (*)"));
+}
+
 void QtOperatorDialogs::CloseWindows() {
   helpViewer_.CloseOwnWindow();
   if (information_) information_->close();

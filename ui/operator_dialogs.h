@@ -37,6 +37,8 @@ class OperatorDialogs {
   virtual ChosenFile AskRecordFileName() { return {}; }
   // Where and how to keep every record: a first file's name in the folder, and the format.
   virtual ChosenFile AskLoggingFileName() { return {}; }
+  // A record file to keep as a reference trace; empty when the operator cancelled.
+  virtual QString AskReferenceFileName() { return {}; }
   // A box that tells the operator how something ended (information icon, OK), not modal.
   virtual void ShowInformation(const std::string& text) { (void)text; }
   // Closes the windows these dialogs opened (Help's own window): the main window is closing.
@@ -57,6 +59,8 @@ class QtOperatorDialogs final : public OperatorDialogs {
   ChosenFile AskPictureFileName() override;
   ChosenFile AskRecordFileName() override;
   ChosenFile AskLoggingFileName() override;
+  // An open dialog for any record file the program reads.
+  QString AskReferenceFileName() override;
 
  private:
   QString title_;

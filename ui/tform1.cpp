@@ -21,6 +21,7 @@
 #include "ui/record_logging.h"
 #include "ui/spectrum_presenter.h"
 #include "ui/spectrum_window.h"
+#include "ui/traces_presenter.h"
 #include "ui/window_look.h"
 #include "ui_tform1.h"
 
@@ -49,6 +50,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   measurements_ = new MeasurementsPresenter(*this, state_, *ui_->Chart1, *calibration_);
   logging_ = new RecordLogging(*this, dialogs_, state_, *calibration_, guard);
   spectrum_ = new SpectrumPresenter(*this, state_, *calibration_);
+  traces_ = new TracesPresenter(*this, state_, *ui_->Chart1, *calibration_, dialogs_);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -264,7 +266,8 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
     pictureMenu_ = MakeChartMenu(
         this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
                guarded(&Tform1::RecordSaveClick), logging_->Action(), measurements_->WindowAction(),
-               spectrum_->WindowAction(),
+               spectrum_->WindowAction(), traces_->AveragingAction(), traces_->MathAction(),
+               traces_->ReferencesAction(), nullptr,
                [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
                guarded(&Tform1::CalibrationClick)});
   }
@@ -306,6 +309,7 @@ void Tform1::CalibrationClick() {
 
 void Tform1::RecordTaken() {
   measurements_->RecordTaken();
+  traces_->RecordTaken();
   spectrum_->RecordTaken();
   logging_->RecordTaken();
 }
@@ -343,6 +347,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   dialogs_.CloseWindows();
   measurements_->Close();
   spectrum_->Close();
+  traces_->Close();
   logging_->Stop(std::nullopt);  // what is queued is written first
   event->accept();
 }

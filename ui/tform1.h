@@ -34,6 +34,7 @@ class MeasurementsPresenter;
 class RecordLogging;
 class SpectrumPresenter;
 class SpectrumWindow;
+class TracesPresenter;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
@@ -59,6 +60,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   MeasurementWindow* Measurements() const;
   // "Widmo", once the menu opened it.
   SpectrumWindow* Spectrum() const;
+  // "Usrednianie", "Matematyka" and "Wzorzec" with the traces they add.
+  TracesPresenter& Traces() const { return *traces_; }
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
   const measurements::Calibration& calibration() const;
@@ -147,6 +150,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   MeasurementsPresenter* measurements_;
   RecordLogging* logging_;
   SpectrumPresenter* spectrum_;
+  TracesPresenter* traces_;
 };
 
 // Sets a label's text and fits the label to it.

@@ -1,0 +1,222 @@
+#include "ui/traces_presenter.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+#include "measurements/units.h"
+#include "ui/averaging_window.h"
+#include "ui/calibration_keeper.h"
+#include "ui/math_window.h"
+#include "ui/operator_dialogs.h"
+#include "ui/references_window.h"
+#include "ui/scope_chart.h"
+#include "ui/tool_window.h"
+
+namespace ui {
+namespace {
+
+// The product of two channels on the chart's counts: full scale times full scale is full scale.
+constexpr double kProductPerCount = 2048;
+
+std::vector<double> AsValues(const std::array<std::int32_t, acquisition::kBufferLength>& buffer,
+                             std::size_t samples) {
+  return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(samples)};
+}
+
+QString Number(double value) {
+  return QString::fromStdString(measurements::NumberText(value, 6));
+}
+
+}  // namespace
+
+TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState& state,
+                                 ScopeChart& chart, const CalibrationKeeper& calibration,
+                                 OperatorDialogs& dialogs)
+    : QObject(&window),
+      mainWindow_(window),
+      state_(state),
+      calibration_(calibration),
+      dialogs_(dialogs),
+      chart_(chart) {
+  averaging_ = new ToolWindow(window, QStringLiteral("Usrednianie"), [this](QWidget& main) {
+    auto made = std::make_unique<AveragingWindow>(&main);
+    connect(made.get(), &AveragingWindow::ChoiceChanged, this, [this] {
+      average_.Restart();
+      RecordTaken();
+    });
+    return made;
+  });
+  connect(averaging_, &ToolWindow::ShownChanged, this, &TracesPresenter::AveragingShown);
+
+  mathWindow_ = new ToolWindow(window, QStringLiteral("Matematyka"), [this](QWidget& main) {
+    auto made = std::make_unique<MathWindow>(&main);
+    connect(made.get(), &MathWindow::ChoiceChanged, this, &TracesPresenter::TakeMath);
+    return made;
+  });
+  connect(mathWindow_, &ToolWindow::ShownChanged, this, &TracesPresenter::TakeMath);
+
+  referencesWindow_ = new ToolWindow(window, QStringLiteral("Wzorzec"), [this](QWidget& main) {
+    auto made = std::make_unique<ReferencesWindow>(&main);
+    connect(made.get(), &ReferencesWindow::TakeRecord, this, &TracesPresenter::TakeReference);
+    connect(made.get(), &ReferencesWindow::LoadFile, this, &TracesPresenter::LoadReference);
+    connect(made.get(), &ReferencesWindow::Remove, this, [this](int row) {
+      references_.Remove(static_cast<std::size_t>(row));
+      ShowReferences();
+    });
+    connect(made.get(), &ReferencesWindow::ShownChanged, this, [this](int row, bool shown) {
+      references_.SetShown(static_cast<std::size_t>(row), shown);
+      ShowReferences();
+    });
+    return made;
+  });
+  connect(referencesWindow_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+    if (shown) ShowReferences();
+  });
+}
+
+TracesPresenter::~TracesPresenter() = default;
+
+QAction* TracesPresenter::AveragingAction() {
+  return averaging_->Action();
+}
+QAction* TracesPresenter::MathAction() {
+  return mathWindow_->Action();
+}
+QAction* TracesPresenter::ReferencesAction() {
+  return referencesWindow_->Action();
+}
+AveragingWindow* TracesPresenter::Averaging() const {
+  return static_cast<AveragingWindow*>(averaging_->Window());
+}
+MathWindow* TracesPresenter::Math() const {
+  return static_cast<MathWindow*>(mathWindow_->Window());
+}
+ReferencesWindow* TracesPresenter::References() const {
+  return static_cast<ReferencesWindow*>(referencesWindow_->Window());
+}
+
+const std::array<std::vector<double>, 2>* TracesPresenter::AverageValues() const {
+  return averaging_->Shown() && average_.Count() > 0 ? &average_.Values() : nullptr;
+}
+
+void TracesPresenter::Close() {
+  averaging_->Close();
+  mathWindow_->Close();
+  referencesWindow_->Close();
+}
+
+void TracesPresenter::AveragingShown(bool shown) {
+  if (!shown) {
+    average_.Restart();
+    chart_.ShowAverage(nullptr, false);
+    TakeMath();
+    emit TracesChanged();
+    return;
+  }
+  RecordTaken();
+}
+
+void TracesPresenter::RecordTaken() {
+  if (averaging_->Shown() && state_.record) {
+    const acquisition::RecordSettings& record = *state_.record;
+    const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
+    AveragingWindow& window = *Averaging();
+    average_.Set(window.Mode(), window.Records());
+    average_.Add({state_.Inp1.data(), samples}, {state_.Inp2.data(), samples},
+                 acquisition::AlikeKey(record));
+    window.ShowCount(average_.Count(), average_.Records(),
+                     record.trigger == acquisition::TriggerSource::Free);
+    chart_.ShowAverage(&average_.Values(), window.InPlace());
+  }
+  TakeMath();
+  if (state_.record && state_.record->sampleRateHz != referencesDrawnAtHz_) ShowReferences();
+  emit TracesChanged();
+}
+
+void TracesPresenter::TakeMath() {
+  if (!mathWindow_->Shown() || !state_.record) {
+    math_.reset();
+    chart_.ShowMath(nullptr);
+    return;
+  }
+  const std::size_t samples = std::min<std::size_t>(state_.record->samples, state_.Inp1.size());
+  const auto* average = AverageValues();
+  const std::vector<double> inp1 = average ? (*average)[0] : AsValues(state_.Inp1, samples);
+  const std::vector<double> inp2 = average ? (*average)[1] : AsValues(state_.Inp2, samples);
+  const formats::ChannelUnits units = calibration_.UnitsOf(state_);
+  const traces::MathOperation operation = Math()->Operation();
+  math_ = traces::MathOf(operation, inp1, inp2, units[0], units[1]);
+
+  // On the chart, in counts: the operation on the counts, the product scaled to full scale.
+  traces::MathTrace onChart = traces::MathOf(operation, inp1, inp2, {}, {});
+  if (operation == traces::MathOperation::Product) {
+    for (double& value : onChart.values) value /= kProductPerCount;
+  }
+  chart_.ShowMath(&onChart.values);
+
+  const auto& values = math_->values;
+  if (values.empty()) return;
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  double sum = 0, squares = 0;
+  for (const double v : values) {
+    sum += v;
+    squares += v * v;
+  }
+  const double n = static_cast<double>(values.size());
+  const QString unit = QString::fromStdString(math_->UnitText());
+  QString text =
+      QString::fromLatin1(traces::NameOf(operation)) + " [" + unit + "]" +
+      (average ? QStringLiteral(", ze sredniej") : QString()) + "\n" +
+      QStringLiteral("minimum %1, maksimum %2\nsrednia %3, RMS %4")
+          .arg(Number(*lowest), Number(*highest), Number(sum / n), Number(std::sqrt(squares / n)));
+  if (operation == traces::MathOperation::Product) {
+    text += QStringLiteral("\nna wykresie: iloczyn kodow / 2048");
+  }
+  Math()->SetText(text);
+}
+
+void TracesPresenter::ShowReferences() {
+  const double rate = state_.record ? state_.record->sampleRateHz : 0;
+  referencesDrawnAtHz_ = rate;
+  chart_.ShowReferences(references_.All(), rate, calibration_.UnitsOf(state_));
+  if (References()) References()->Show(references_.All(), rate);
+}
+
+void TracesPresenter::TakeReference() {
+  if (!state_.record) return;
+  const acquisition::RecordSettings& record = *state_.record;
+  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
+  traces::ReferenceTrace reference;
+  reference.name = references_.FreeName();
+  reference.source = "rekord z " + QDateTime::fromMSecsSinceEpoch(
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           record.capturedAt.time_since_epoch())
+                                           .count())
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                       .toStdString();
+  reference.data.inp1.assign(state_.Inp1.begin(),
+                             state_.Inp1.begin() + static_cast<std::ptrdiff_t>(samples));
+  reference.data.inp2.assign(state_.Inp2.begin(),
+                             state_.Inp2.begin() + static_cast<std::ptrdiff_t>(samples));
+  reference.data.sampleRateHz = record.sampleRateHz;
+  reference.data.takenAt = record.capturedAt;
+  reference.units = calibration_.UnitsOf(state_);
+  references_.Add(std::move(reference));
+  ShowReferences();
+}
+
+void TracesPresenter::LoadReference() {
+  const QString file = dialogs_.AskReferenceFileName();
+  if (file.isEmpty()) return;
+  std::string problem;
+  auto reference = traces::ReferenceFromFile(file.toStdString(), problem);
+  if (!reference) {
+    dialogs_.ShowError("Wzorzec: " + file.toStdString() + ": " + problem);
+    return;
+  }
+  references_.Add(std::move(*reference));
+  ShowReferences();
+}
+
+}  // namespace ui

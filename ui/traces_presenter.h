@@ -1,0 +1,78 @@
+// "Usrednianie", "Matematyka" and "Wzorzec" for the window: each a menu entry and a window of
+// its own, and the traces they add to the chart. The average and the math trace follow every
+// record while their windows show; the references stay until removed.
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+#include "acquisition/scope_state.h"
+#include "traces/math_trace.h"
+#include "traces/record_average.h"
+#include "traces/reference_traces.h"
+#include "ui/chart_traces.h"
+
+class QAction;
+class QWidget;
+
+namespace ui {
+
+class AveragingWindow;
+class CalibrationKeeper;
+class MathWindow;
+class OperatorDialogs;
+class ReferencesWindow;
+class ScopeChart;
+class ToolWindow;
+
+class TracesPresenter : public QObject {
+  Q_OBJECT
+
+ public:
+  TracesPresenter(QWidget& window, const acquisition::ScopeState& state, ScopeChart& chart,
+                  const CalibrationKeeper& calibration, OperatorDialogs& dialogs);
+  ~TracesPresenter() override;
+
+  QAction* AveragingAction();
+  QAction* MathAction();
+  QAction* ReferencesAction();
+  AveragingWindow* Averaging() const;
+  MathWindow* Math() const;
+  ReferencesWindow* References() const;
+
+  // After a record: into the average, the math trace taken again, references on the new rate.
+  void RecordTaken();
+  void Close();
+
+  // The average, while averaging is on and holds a record; each channel in counts.
+  const std::array<std::vector<double>, 2>* AverageValues() const;
+  // The math trace of the record (or of the average), while it is on.
+  const traces::MathTrace* MathValues() const { return math_ ? &*math_ : nullptr; }
+  const traces::ReferenceTraces& Kept() const { return references_; }
+
+ signals:
+  // The average or the math trace changed: the views that take them redraw.
+  void TracesChanged();
+
+ private:
+  void AveragingShown(bool shown);
+  void TakeMath();
+  void ShowReferences();
+  void TakeReference();
+  void LoadReference();
+
+  QWidget& mainWindow_;
+  const acquisition::ScopeState& state_;
+  const CalibrationKeeper& calibration_;
+  OperatorDialogs& dialogs_;
+  ChartTraces chart_;
+  ToolWindow* averaging_;
+  ToolWindow* mathWindow_;
+  ToolWindow* referencesWindow_;
+  traces::RecordAverage average_;
+  std::optional<traces::MathTrace> math_;
+  traces::ReferenceTraces references_;
+  double referencesDrawnAtHz_ = -1;
+};
+
+}  // namespace ui
