@@ -23,6 +23,7 @@
 #include "ui/spectrum_window.h"
 #include "ui/traces_presenter.h"
 #include "ui/window_look.h"
+#include "ui/xy_presenter.h"
 #include "ui_tform1.h"
 
 namespace ui {
@@ -51,6 +52,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   logging_ = new RecordLogging(*this, dialogs_, state_, *calibration_, guard);
   spectrum_ = new SpectrumPresenter(*this, state_, *calibration_);
   traces_ = new TracesPresenter(*this, state_, *ui_->Chart1, *calibration_, dialogs_);
+  xy_ = new XyPresenter(*this, state_, *calibration_, *traces_);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -267,7 +269,7 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
         this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
                guarded(&Tform1::RecordSaveClick), logging_->Action(), measurements_->WindowAction(),
                spectrum_->WindowAction(), traces_->AveragingAction(), traces_->MathAction(),
-               traces_->ReferencesAction(), nullptr,
+               traces_->ReferencesAction(), xy_->Action(),
                [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
                guarded(&Tform1::CalibrationClick)});
   }
@@ -310,6 +312,7 @@ void Tform1::CalibrationClick() {
 void Tform1::RecordTaken() {
   measurements_->RecordTaken();
   traces_->RecordTaken();
+  xy_->RecordTaken();
   spectrum_->RecordTaken();
   logging_->RecordTaken();
 }
@@ -348,6 +351,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   measurements_->Close();
   spectrum_->Close();
   traces_->Close();
+  xy_->Close();
   logging_->Stop(std::nullopt);  // what is queued is written first
   event->accept();
 }

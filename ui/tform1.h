@@ -35,6 +35,7 @@ class RecordLogging;
 class SpectrumPresenter;
 class SpectrumWindow;
 class TracesPresenter;
+class XyPresenter;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
@@ -62,6 +63,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SpectrumWindow* Spectrum() const;
   // "Usrednianie", "Matematyka" and "Wzorzec" with the traces they add.
   TracesPresenter& Traces() const { return *traces_; }
+  XyPresenter& Xy() const { return *xy_; }
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
   const measurements::Calibration& calibration() const;
@@ -151,6 +153,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   RecordLogging* logging_;
   SpectrumPresenter* spectrum_;
   TracesPresenter* traces_;
+  XyPresenter* xy_;
 };
 
 // Sets a label's text and fits the label to it.

@@ -67,10 +67,10 @@ TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
   MenuAction("Pomiary");
   QStringList texts;
   for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
-  EXPECT_EQ(texts,
-            (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
-                         "Zapisz rekord jako...", "Zapisuj kazdy rekord...", "", "Pomiary", "Widmo",
-                         "Usrednianie", "Matematyka", "Wzorzec", "Kursory", "Kalibracja..."}));
+  EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
+                                "Zapisz rekord jako...", "Zapisuj kazdy rekord...", "", "Pomiary",
+                                "Widmo", "Usrednianie", "Matematyka", "Wzorzec", "XY", "Kursory",
+                                "Kalibracja..."}));
 }
 
 TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
