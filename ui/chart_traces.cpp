@@ -44,8 +44,11 @@ ChartTraces::ChartTraces(ScopeChart& chart) : chart_(chart) {
     references_[r][1] = MakeGraph(chart_, QPen(kReferenceColours[r], 0, Qt::DashLine), behind);
   }
   average_[0] = MakeGraph(chart_, QPen(QColor(255, 0, 0), 0), main);
+  average_[0]->setName(QStringLiteral("srednia INP1"));
   average_[1] = MakeGraph(chart_, QPen(QColor(0, 0, 255), 0), main);
+  average_[1]->setName(QStringLiteral("srednia INP2"));
   math_ = MakeGraph(chart_, QPen(kMathColour, 0), main);
+  math_->setName(QStringLiteral("Matematyka"));
 }
 
 void ChartTraces::ShowAverage(const std::array<std::vector<double>, 2>* average, bool inPlace) {
@@ -85,6 +88,9 @@ void ChartTraces::ShowReferences(const std::vector<traces::ReferenceTrace>& refe
       if (!reference || !reference->shown) {
         graph->setVisible(false);
         graph->data()->clear();
+        graph->setName(reference
+                           ? QString::fromStdString(reference->name) + (c == 0 ? " INP1" : " INP2")
+                           : QString());
         continue;
       }
       const auto& unit = reference->units[std::size_t(c)];

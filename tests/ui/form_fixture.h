@@ -38,6 +38,8 @@ class RecordingDialogs : public ui::OperatorDialogs {
   ui::ChosenFile AskRecordFileName() override { return recordFile; }
   ui::ChosenFile loggingFile;  // ... and for "Zapisuj kazdy rekord..."
   ui::ChosenFile AskLoggingFileName() override { return loggingFile; }
+  QString referenceFile;  // ... and for "Wczytaj z pliku..." in Wzorzec
+  QString AskReferenceFileName() override { return referenceFile; }
 };
 
 class FormTest : public testing::Test {

@@ -15,7 +15,7 @@
 #include "formats/record_time.h"
 #include "measurements/units.h"
 #include "settings/calibration_file.h"
-#include "tests/ui/form_fixture.h"
+#include "tests/ui/menu_fixture.h"
 #include "tests/ui/mouse.h"
 #include "ui/calibration.h"
 #include "ui/logging_window.h"
@@ -30,32 +30,8 @@ namespace {
 using testing_support::SendMouse;
 using Cursor = ui::ScopeChart::Cursor;
 
-class MeasurementWindowTest : public testing_support::FormTest {
+class MeasurementWindowTest : public testing_support::MenuFormTest {
  protected:
-  void SetUp() override {
-    Open().show();
-    form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
-  }
-  QAction* MenuAction(const QString& text) {
-    const QPoint at = ui().Chart1->axisRect()->rect().center();
-    SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
-    SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    form->PictureMenu()->hide();
-    for (QAction* action : form->PictureMenu()->actions()) {
-      if (action->text() == text) return action;
-    }
-    ADD_FAILURE() << "no menu entry " << text.toStdString();
-    return nullptr;
-  }
-  // One record of the simulated card through START, then STOP.
-  void TakeRecord() {
-    const std::size_t before = MemoryReads();
-    RunCardClock();
-    QTest::mouseClick(ui().Button7, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(MemoryReads() >= before + 513, 5000);
-    QTest::mouseClick(ui().Button8, Qt::LeftButton);
-    StopCardClock();
-  }
   QString Text() { return form->Measurements()->Text(); }
   // A left drag of the chart from one point to another, with real mouse events.
   void LeftDrag(QPoint from, QPoint to) {

@@ -1,0 +1,218 @@
+// Usrednianie, Matematyka, Wzorzec and XY as the operator meets them: each switched on and off
+// from the chart's menu, with records of the simulated card taken through START and STOP.
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "formats/record_file.h"
+#include "tests/ui/menu_fixture.h"
+#include "traces/record_average.h"
+#include "ui/averaging_window.h"
+#include "ui/math_window.h"
+#include "ui/references_window.h"
+#include "ui/scope_chart.h"
+#include "ui/traces_presenter.h"
+#include "ui/xy_presenter.h"
+
+namespace {
+
+class TracesWindowTest : public testing_support::MenuFormTest {
+ protected:
+  ui::TracesPresenter& Traces() { return form->Traces(); }
+  QCPGraph* Series(int c) { return ui().Chart1->Series(c); }
+  std::size_t Samples() { return form->state().record->samples; }
+  // The chart's graphs that are not the live series, by what they show.
+  QCPGraph* GraphNamed(const QString& name) {
+    for (int g = 0; g < ui().Chart1->graphCount(); ++g) {
+      if (ui().Chart1->graph(g)->name() == name) return ui().Chart1->graph(g);
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
+  QAction* entry = MenuAction("Usrednianie");
+  entry->trigger();
+  ui::AveragingWindow* window = Traces().Averaging();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Usrednianie");
+  window->RecordsBox()->setValue(4);
+
+  for (int r = 0; r < 5; ++r) TakeRecord();
+  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 4 z 4");
+  // The card starts free-running: its records are not aligned, and the window says so.
+  EXPECT_TRUE(window->NoteText().startsWith("Wyzwalanie swobodne"))
+      << window->NoteText().toStdString();
+  // In place of the live traces: those hide, the average shows every sample, not rounded.
+  const auto* average = Traces().AverageValues();
+  ASSERT_NE(average, nullptr);
+  EXPECT_FALSE(Series(0)->visible());
+  QCPGraph* averaged = GraphNamed("srednia INP1");
+  ASSERT_NE(averaged, nullptr);
+  EXPECT_TRUE(averaged->visible());
+  EXPECT_EQ(static_cast<std::size_t>(averaged->dataCount()), Samples());
+  EXPECT_DOUBLE_EQ((averaged->data()->constBegin() + 10)->value, (*average)[0][10]);
+
+  // Beside them: both show; another rate starts the average again.
+  window->PlaceBox()->setCurrentText("obok przebiegow");
+  TakeRecord();
+  EXPECT_TRUE(Series(0)->visible());
+  EXPECT_TRUE(averaged->visible());
+  ui().czest->setFocus();
+  QTest::keyClick(ui().czest, Qt::Key_Left);  // 50kHz
+  TakeRecord();
+  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 1 z 4");
+
+  // Off: the entry unchecked with the window closed, the live traces back, the average gone.
+  window->close();
+  EXPECT_FALSE(entry->isChecked());
+  EXPECT_TRUE(Series(0)->visible());
+  EXPECT_FALSE(averaged->visible());
+  EXPECT_EQ(Traces().AverageValues(), nullptr);
+}
+
+TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
+  TakeRecord();
+  QAction* entry = MenuAction("Matematyka");
+  entry->trigger();
+  ui::MathWindow* window = Traces().Math();
+  ASSERT_NE(window, nullptr);
+  QCPGraph* math = GraphNamed("Matematyka");
+  ASSERT_NE(math, nullptr);
+  EXPECT_TRUE(math->visible());
+  ASSERT_EQ(static_cast<std::size_t>(math->dataCount()), Samples());
+  const auto& state = form->state();
+  for (const int i : {0, 100, 511}) {
+    EXPECT_EQ((math->data()->constBegin() + i)->value, state.Inp1[i] - state.Inp2[i]);
+  }
+  EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [counts]")) << window->Text().toStdString();
+
+  window->OperationBox()->setCurrentText("INP1 x INP2");
+  EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [counts^2]"));
+  EXPECT_DOUBLE_EQ((math->data()->constBegin() + 100)->value,
+                   state.Inp1[100] * double(state.Inp2[100]) / 2048);
+  entry->trigger();  // off from the menu
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(math->visible());
+  EXPECT_EQ(Traces().MathValues(), nullptr);
+}
+
+TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
+  TakeRecord();
+  MenuAction("Wzorzec")->trigger();
+  ui::ReferencesWindow* window = Traces().References();
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window->TakeButton(), Qt::LeftButton);
+  ASSERT_EQ(window->Table()->rowCount(), 1);
+  EXPECT_EQ(window->Table()->item(0, 0)->text(), "Wzorzec 1");
+  QCPGraph* first = GraphNamed("Wzorzec 1 INP1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->visible());
+  const std::vector<std::int32_t> taken(form->state().Inp1.begin(),
+                                        form->state().Inp1.begin() + 512);
+  EXPECT_EQ((first->data()->constBegin() + 7)->value, taken[7]);
+
+  // A file at another rate: its samples on its own time scale, and the window says so.
+  formats::RecordData record;
+  for (int i = 0; i < 1000; ++i) {
+    record.inp1.push_back(i % 200 - 100);
+    record.inp2.push_back(-(i % 200));
+  }
+  record.sampleRateHz = 50e3;
+  const auto file = dir / "wzorzec.sr";
+  formats::SaveRecordFile(QString::fromStdString(file.string()), record, {},
+                          formats::Format::Sigrok);
+  dialogs.referenceFile = QString::fromStdString(file.string());
+  QTest::mouseClick(window->LoadButton(), Qt::LeftButton);
+  ASSERT_EQ(window->Table()->rowCount(), 2);
+  EXPECT_EQ(window->Table()->item(1, 0)->text(), "wzorzec.sr");
+  EXPECT_EQ(window->Table()->item(1, 2)->text(), "1000");
+  EXPECT_TRUE(window->Table()->item(1, 4)->text().startsWith("inna czestotliwosc"));
+  QCPGraph* loaded = GraphNamed("wzorzec.sr INP1");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_DOUBLE_EQ((loaded->data()->constBegin() + 50)->key, 50 * 1e3 / 50e3);
+  EXPECT_EQ((loaded->data()->constBegin() + 50)->value, record.inp1[50]);
+
+  // A file that is no record: the reader's reason, nothing added.
+  dialogs.referenceFile = QString::fromStdString((dir / "brak.wav").string());
+  QTest::mouseClick(window->LoadButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].rfind("Wzorzec: ", 0), 0u) << dialogs.errors[0];
+  EXPECT_EQ(window->Table()->rowCount(), 2);
+
+  // Hidden, then removed one by one.
+  window->Table()->item(0, 0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(first->visible());
+  window->Table()->selectRow(0);
+  QTest::mouseClick(window->RemoveButton(), Qt::LeftButton);
+  ASSERT_EQ(window->Table()->rowCount(), 1);
+  EXPECT_EQ(window->Table()->item(0, 0)->text(), "wzorzec.sr");
+  window->Table()->selectRow(0);
+  QTest::mouseClick(window->RemoveButton(), Qt::LeftButton);
+  EXPECT_EQ(window->Table()->rowCount(), 0);
+  EXPECT_EQ(GraphNamed("wzorzec.sr INP1"), nullptr);
+}
+
+TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
+  QAction* entry = MenuAction("XY");
+  entry->trigger();
+  ui::XyWindow* window = form->Xy().Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "XY");
+  window->PersistenceBox()->setValue(3);
+  for (int r = 0; r < 4; ++r) TakeRecord();
+  QTRY_COMPARE_WITH_TIMEOUT(window->Chart()->plottableCount(), 3, 2000);
+  EXPECT_EQ(window->Chart()->plottable(2)->interface1D()->dataCount(), 512);
+  EXPECT_EQ(window->Chart()->xAxis->label(), "INP1 [kody]");
+
+  // Matematyka as a source while it is off: said, nothing drawn.
+  window->VerticalBox()->setCurrentText("Matematyka");
+  QTRY_VERIFY_WITH_TIMEOUT(window->NoteText().startsWith("Wybrany przebieg nie jest wlaczony"),
+                           2000);
+  MenuAction("Matematyka")->trigger();
+  TakeRecord();
+  QTRY_COMPARE_WITH_TIMEOUT(window->Chart()->plottableCount(), 1, 2000);
+  EXPECT_EQ(window->Chart()->yAxis->label(), "Matematyka [counts]");
+
+  QTest::mouseClick(window->ClearButton(), Qt::LeftButton);
+  EXPECT_EQ(window->Chart()->plottableCount(), 0);
+  window->close();
+  EXPECT_FALSE(entry->isChecked());
+}
+
+// Every tool window open while records come, then the program closed: main window first, or
+// the tool windows first in either order.
+TEST_F(TracesWindowTest, TheProgramClosesInEveryOrder) {
+  const QStringList tools{"Pomiary", "Widmo", "Usrednianie", "Matematyka", "Wzorzec", "XY"};
+  for (int order = 0; order < 3; ++order) {
+    if (order > 0) {
+      Open().show();
+      form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+    }
+    for (const QString& tool : tools) MenuAction(tool)->trigger();
+    TakeRecord();
+    TakeRecord();
+    std::vector<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget != form.get()) shown.push_back(widget);
+    }
+    ASSERT_GE(shown.size(), tools.size());
+    if (order == 1) {
+      for (QWidget* widget : shown) widget->close();
+    } else if (order == 2) {
+      for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->close();
+    }
+    form->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      EXPECT_FALSE(widget->isVisible()) << widget->windowTitle().toStdString();
+    }
+    form.reset();
+  }
+}
+
+}  // namespace
