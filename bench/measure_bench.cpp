@@ -3,15 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include "bench/bench_records.h"
 #include "card/startup.h"
 #include "measurements/report.h"
+#include "ui/averaging_window.h"
 #include "ui/measurement_window.h"
 #include "ui/operator_dialogs.h"
+#include "ui/references_window.h"
 #include "ui/tform1.h"
+#include "ui/traces_presenter.h"
 #include "ui_tform1.h"
 
 namespace {
@@ -69,6 +74,19 @@ void BM_LoopRecord(benchmark::State& state) {
     form.CursorsClick(true);
   }
   if (state.range(0) == 2) form.SpectrumClick();
+  if (state.range(0) >= 3) {
+    // Averaging (in place of the live traces, or beside them), the math trace and two
+    // references of the first record.
+    form.Timer1Timer();
+    ui::TracesPresenter& traces = form.Traces();
+    traces.AveragingAction()->setChecked(true);
+    if (state.range(0) == 4) traces.Averaging()->PlaceBox()->setCurrentIndex(1);
+    traces.MathAction()->setChecked(true);
+    traces.ReferencesAction()->setChecked(true);
+    traces.References()->TakeButton()->click();
+    traces.References()->TakeButton()->click();
+    traces.ReferencesAction()->setChecked(false);
+  }
   for (auto _ : state) {
     form.Timer1Timer();
     chart.replot(QCustomPlot::rpImmediateRefresh);
@@ -78,8 +96,10 @@ void BM_LoopRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(state.range(0) == 1   ? "measurements and cursors"
                  : state.range(0) == 2 ? "spectrum window"
+                 : state.range(0) == 3 ? "average in place, math trace and two references"
+                 : state.range(0) == 4 ? "average beside, math trace and two references"
                                        : "plain");
 }
-BENCHMARK(BM_LoopRecord)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopRecord)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,30 +1,21 @@
 #include "ui/chart_traces.h"
 
-#include "ui/envelope_graph.h"
 #include "ui/scope_chart.h"
 
 namespace ui {
 namespace {
 
-QCPGraph* MakeGraph(ScopeChart& chart, const QPen& pen, QCPLayer* layer) {
-  auto* graph = new EnvelopeGraph(chart.xAxis, chart.yAxis);  // the chart owns it
-  graph->setPen(pen);
-  graph->setAntialiased(false);
-  graph->setLayer(layer);
-  graph->setVisible(false);
-  return graph;
-}
-
 template <typename Value>
-void SetValues(QCPGraph* graph, const std::vector<Value>& values, double step = 1,
-               double scale = 1) {
+ImageTrace TraceOf(const QString& name, const QPen& pen, const std::vector<Value>& values,
+                   double step = 1, double scale = 1) {
   QVector<QCPGraphData> points(static_cast<qsizetype>(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
     points[static_cast<qsizetype>(i)] = {static_cast<double>(i) * step,
                                          static_cast<double>(values[i]) * scale};
   }
-  graph->data()->set(points, true);
-  graph->setVisible(true);
+  auto data = QSharedPointer<QCPGraphDataContainer>::create();
+  data->set(points, true);
+  return {name, data, pen};
 }
 
 }  // namespace
@@ -34,74 +25,68 @@ const std::array<QColor, traces::ReferenceTraces::kMost> ChartTraces::kReference
 const QColor ChartTraces::kMathColour(190, 0, 190);
 
 ChartTraces::ChartTraces(ScopeChart& chart) : chart_(chart) {
-  // References behind the live traces: a layer of their own below the graphs' one.
+  // References behind the live traces: a layer of their own below the graphs' one; the average
+  // and the math trace over them.
   chart_.addLayer(QStringLiteral("wzorce"), chart_.layer(QStringLiteral("main")),
                   QCustomPlot::limBelow);
-  QCPLayer* behind = chart_.layer(QStringLiteral("wzorce"));
-  QCPLayer* main = chart_.layer(QStringLiteral("main"));
-  for (std::size_t r = 0; r < references_.size(); ++r) {
-    references_[r][0] = MakeGraph(chart_, QPen(kReferenceColours[r], 0), behind);
-    references_[r][1] = MakeGraph(chart_, QPen(kReferenceColours[r], 0, Qt::DashLine), behind);
-  }
-  average_[0] = MakeGraph(chart_, QPen(QColor(255, 0, 0), 0), main);
-  average_[0]->setName(QStringLiteral("srednia INP1"));
-  average_[1] = MakeGraph(chart_, QPen(QColor(0, 0, 255), 0), main);
-  average_[1]->setName(QStringLiteral("srednia INP2"));
-  math_ = MakeGraph(chart_, QPen(kMathColour, 0), main);
-  math_->setName(QStringLiteral("Matematyka"));
+  behind_ = new TraceImage(&chart_, chart_.layer(QStringLiteral("wzorce")));  // the chart owns it
+  over_ = new TraceImage(&chart_, chart_.layer(QStringLiteral("main")));
 }
 
 void ChartTraces::ShowAverage(const std::array<std::vector<double>, 2>* average, bool inPlace) {
   const bool shown = average && !(*average)[0].empty();
+  average_.clear();
   for (int c = 0; c < 2; ++c) {
     chart_.Series(c)->setVisible(!shown || !inPlace);
-    QCPGraph* graph = average_[std::size_t(c)];
-    if (!shown) {
-      graph->setVisible(false);
-      graph->data()->clear();
-      continue;
-    }
-    // Beside the live traces: darker, and drawn over them.
+    if (!shown) continue;
+    // Beside the live traces: darker, over them. One pixel wide, as a wider pen strokes a long
+    // polyline as a path, far slower.
     const QColor live = c == 0 ? QColor(255, 0, 0) : QColor(0, 0, 255);
-    graph->setPen(QPen(inPlace ? live : live.darker(200), inPlace ? 0 : 2));
-    SetValues(graph, (*average)[std::size_t(c)]);
+    average_.push_back(
+        TraceOf(c == 0 ? QStringLiteral("srednia INP1") : QStringLiteral("srednia INP2"),
+                QPen(inPlace ? live : live.darker(250), 0), (*average)[std::size_t(c)]));
   }
-  chart_.replot(QCustomPlot::rpQueuedReplot);
+  ShowOver();
 }
 
 void ChartTraces::ShowMath(const std::vector<double>* values) {
-  if (values) {
-    SetValues(math_, *values);
-  } else {
-    math_->setVisible(false);
-    math_->data()->clear();
-  }
+  math_.clear();
+  if (values) math_.push_back(TraceOf(QStringLiteral("Matematyka"), QPen(kMathColour, 0), *values));
+  ShowOver();
+}
+
+void ChartTraces::ShowOver() {
+  std::vector<ImageTrace> traces = average_;
+  traces.insert(traces.end(), math_.begin(), math_.end());
+  over_->SetTraces(std::move(traces));
   chart_.replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartTraces::ShowReferences(const std::vector<traces::ReferenceTrace>& references,
                                  double recordRateHz, const formats::ChannelUnits& now) {
-  for (std::size_t r = 0; r < references_.size(); ++r) {
-    const traces::ReferenceTrace* reference = r < references.size() ? &references[r] : nullptr;
-    for (int c = 0; c < 2; ++c) {
-      QCPGraph* graph = references_[r][std::size_t(c)];
-      if (!reference || !reference->shown) {
-        graph->setVisible(false);
-        graph->data()->clear();
-        graph->setName(reference
-                           ? QString::fromStdString(reference->name) + (c == 0 ? " INP1" : " INP2")
-                           : QString());
-        continue;
-      }
-      const auto& unit = reference->units[std::size_t(c)];
-      const auto& present = now[std::size_t(c)];
+  std::vector<ImageTrace> traces;
+  for (std::size_t r = 0; r < references.size(); ++r) {
+    const traces::ReferenceTrace& reference = references[r];
+    if (!reference.shown) continue;
+    for (std::size_t c = 0; c < 2; ++c) {
+      const auto& unit = reference.units[c];
+      const auto& present = now[c];
       const double scale = unit.volts() && present.volts() ? unit.perCount / present.perCount : 1.0;
-      const double step = traces::PositionOnRecord(*reference, 1, recordRateHz);
-      SetValues(graph, c == 0 ? reference->data.inp1 : reference->data.inp2, step, scale);
-      graph->setName(QString::fromStdString(reference->name) + (c == 0 ? " INP1" : " INP2"));
+      const double step = traces::PositionOnRecord(reference, 1, recordRateHz);
+      // INP2 a shade lighter: a dashed pen would take the painter off its fast polyline path.
+      const QColor colour = c == 0 ? kReferenceColours[r] : kReferenceColours[r].lighter(115);
+      traces.push_back(TraceOf(
+          QString::fromStdString(reference.name) + (c == 0 ? " INP1" : " INP2"), QPen(colour, 0),
+          c == 0 ? reference.data.inp1 : reference.data.inp2, step, scale));
     }
   }
+  behind_->SetTraces(std::move(traces));
   chart_.replot(QCustomPlot::rpQueuedReplot);
+}
+
+const ImageTrace* ChartTraces::Find(const QString& name) const {
+  const ImageTrace* trace = over_->Find(name);
+  return trace ? trace : behind_->Find(name);
 }
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 // The traces on Chart1 that are not the live inputs: the average of records (in place of the
 // live traces or beside them), the math trace in a colour of its own, and the reference traces
 // behind everything in pale colours. The chart's value axis is in counts: each trace is drawn
-// in the counts of the record on the chart.
+// in the counts of the record on the chart. They are drawn through TraceImage, so a replot for
+// a record that leaves them as they were costs one image copy.
 #pragma once
 
 #include <QColor>
@@ -10,8 +11,7 @@
 
 #include "formats/record_data.h"
 #include "traces/reference_traces.h"
-
-class QCPGraph;
+#include "ui/trace_image.h"
 
 namespace ui {
 
@@ -25,26 +25,27 @@ class ChartTraces {
   explicit ChartTraces(ScopeChart& chart);
 
   // Each channel's average in counts (nothing: none); in place of the live traces, which then
-  // hide, or beside them in darker colours.
+  // hide, or beside them in darker colours. Named "srednia INP1" and "srednia INP2".
   void ShowAverage(const std::array<std::vector<double>, 2>* average, bool inPlace);
-  // The math trace in the chart's counts (nothing: none).
+  // The math trace in the chart's counts (nothing: none), named "Matematyka".
   void ShowMath(const std::vector<double>* values);
   // Each shown reference at its own times on a record taken at `recordRateHz`, its values in
-  // the counts of the channels' present units `now` when both are volts.
+  // the counts of the channels' present units `now` when both are volts; named after the
+  // reference and the channel ("Wzorzec 1 INP1").
   void ShowReferences(const std::vector<traces::ReferenceTrace>& references, double recordRateHz,
                       const formats::ChannelUnits& now);
 
-  QCPGraph* AverageGraph(int channel) const { return average_.at(std::size_t(channel)); }
-  QCPGraph* MathGraph() const { return math_; }
-  QCPGraph* ReferenceGraph(std::size_t reference, int channel) const {
-    return references_.at(reference).at(std::size_t(channel));
-  }
+  // A trace drawn now, by its name.
+  const ImageTrace* Find(const QString& name) const;
 
  private:
+  void ShowOver();
+
   ScopeChart& chart_;
-  std::array<QCPGraph*, 2> average_{};
-  QCPGraph* math_ = nullptr;
-  std::array<std::array<QCPGraph*, 2>, traces::ReferenceTraces::kMost> references_{};
+  TraceImage* behind_;
+  TraceImage* over_;
+  std::vector<ImageTrace> average_;
+  std::vector<ImageTrace> math_;
 };
 
 }  // namespace ui

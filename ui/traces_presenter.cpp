@@ -43,6 +43,7 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
     auto made = std::make_unique<AveragingWindow>(&main);
     connect(made.get(), &AveragingWindow::ChoiceChanged, this, [this] {
       average_.Restart();
+      sinceDrawn_.invalidate();  // the new choice drawn at once
       RecordTaken();
     });
     return made;
@@ -73,6 +74,8 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
   connect(referencesWindow_, &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) ShowReferences();
   });
+  due_.setSingleShot(true);
+  connect(&due_, &QTimer::timeout, this, &TracesPresenter::Draw);
 }
 
 TracesPresenter::~TracesPresenter() = default;
@@ -114,6 +117,7 @@ void TracesPresenter::AveragingShown(bool shown) {
     emit TracesChanged();
     return;
   }
+  sinceDrawn_.invalidate();
   RecordTaken();
 }
 
@@ -121,16 +125,30 @@ void TracesPresenter::RecordTaken() {
   if (averaging_->Shown() && state_.record) {
     const acquisition::RecordSettings& record = *state_.record;
     const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
-    AveragingWindow& window = *Averaging();
+    const AveragingWindow& window = *Averaging();
     average_.Set(window.Mode(), window.Records());
     average_.Add({state_.Inp1.data(), samples}, {state_.Inp2.data(), samples},
                  acquisition::AlikeKey(record));
+  }
+  if (state_.record && state_.record->sampleRateHz != referencesDrawnAtHz_) ShowReferences();
+  if (due_.isActive()) return;
+  const qint64 age = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : kRefreshMs;
+  if (age >= kRefreshMs) {
+    Draw();
+  } else {
+    due_.start(static_cast<int>(kRefreshMs - age));
+  }
+}
+
+void TracesPresenter::Draw() {
+  sinceDrawn_.start();
+  if (averaging_->Shown() && state_.record) {
+    AveragingWindow& window = *Averaging();
     window.ShowCount(average_.Count(), average_.Records(),
-                     record.trigger == acquisition::TriggerSource::Free);
+                     state_.record->trigger == acquisition::TriggerSource::Free);
     chart_.ShowAverage(&average_.Values(), window.InPlace());
   }
   TakeMath();
-  if (state_.record && state_.record->sampleRateHz != referencesDrawnAtHz_) ShowReferences();
   emit TracesChanged();
 }
 

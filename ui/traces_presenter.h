@@ -3,7 +3,9 @@
 // record while their windows show; the references stay until removed.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <optional>
 
 #include "acquisition/scope_state.h"
@@ -29,6 +31,8 @@ class TracesPresenter : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kRefreshMs = 100;
+
   TracesPresenter(QWidget& window, const acquisition::ScopeState& state, ScopeChart& chart,
                   const CalibrationKeeper& calibration, OperatorDialogs& dialogs);
   ~TracesPresenter() override;
@@ -40,7 +44,9 @@ class TracesPresenter : public QObject {
   MathWindow* Math() const;
   ReferencesWindow* References() const;
 
-  // After a record: into the average, the math trace taken again, references on the new rate.
+  // After a record: into the average; the average and the math trace drawn at once or, when
+  // the last drawing is less than kRefreshMs old, once that time is up; references on the new
+  // rate.
   void RecordTaken();
   void Close();
 
@@ -49,6 +55,7 @@ class TracesPresenter : public QObject {
   // The math trace of the record (or of the average), while it is on.
   const traces::MathTrace* MathValues() const { return math_ ? &*math_ : nullptr; }
   const traces::ReferenceTraces& Kept() const { return references_; }
+  const ChartTraces& OnChart() const { return chart_; }
 
  signals:
   // The average or the math trace changed: the views that take them redraw.
@@ -56,6 +63,8 @@ class TracesPresenter : public QObject {
 
  private:
   void AveragingShown(bool shown);
+  // The average and the math trace on the chart and in their windows.
+  void Draw();
   void TakeMath();
   void ShowReferences();
   void TakeReference();
@@ -73,6 +82,8 @@ class TracesPresenter : public QObject {
   std::optional<traces::MathTrace> math_;
   traces::ReferenceTraces references_;
   double referencesDrawnAtHz_ = -1;
+  QTimer due_;
+  QElapsedTimer sinceDrawn_;
 };
 
 }  // namespace ui

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/xy_points.h"
+
 namespace ui {
 namespace {
 
@@ -34,6 +36,7 @@ XyWindow::XyWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   chart_ = new QCustomPlot(this);
   chart_->setMinimumSize(420, 420);
   chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  points_ = new XyPoints(chart_);  // the chart owns it
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(new QLabel(QStringLiteral("X:"), this));
@@ -73,24 +76,10 @@ bool XyWindow::EqualScales() const {
 
 void XyWindow::Show(const std::deque<std::vector<traces::XyPoint>>& frames,
                     const QString& horizontal, const QString& vertical, const QString& note) {
-  // One curve a frame, kept between redraws; the oldest the faintest.
-  while (chart_->plottableCount() > static_cast<int>(frames.size())) {
-    chart_->removePlottable(0);
-  }
-  while (chart_->plottableCount() < static_cast<int>(frames.size())) {
-    auto* curve = new QCPCurve(chart_->xAxis, chart_->yAxis);
-    curve->setAntialiased(false);
-  }
   double left = 0, right = 0, bottom = 0, top = 0;
   bool any = false;
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    auto* curve = static_cast<QCPCurve*>(chart_->plottable(static_cast<int>(f)));
-    const int alpha = static_cast<int>(255 * (f + 1) / frames.size());
-    curve->setPen(QPen(QColor(0, 110, 0, alpha), 0));
-    QVector<QCPCurveData> points(static_cast<qsizetype>(frames[f].size()));
-    for (std::size_t i = 0; i < frames[f].size(); ++i) {
-      const traces::XyPoint& p = frames[f][i];
-      points[static_cast<qsizetype>(i)] = {static_cast<double>(i), p.x, p.y};
+  for (const auto& frame : frames) {
+    for (const traces::XyPoint& p : frame) {
       if (!any) {
         left = right = p.x;
         bottom = top = p.y;
@@ -101,8 +90,8 @@ void XyWindow::Show(const std::deque<std::vector<traces::XyPoint>>& frames,
       bottom = std::min(bottom, p.y);
       top = std::max(top, p.y);
     }
-    curve->data()->set(points, true);
   }
+  points_->SetFrames(frames);
   chart_->xAxis->setLabel(horizontal);
   chart_->yAxis->setLabel(vertical);
   if (any) {
@@ -120,6 +109,10 @@ void XyWindow::Show(const std::deque<std::vector<traces::XyPoint>>& frames,
   }
   note_->setText(note);
   chart_->replot();
+}
+
+const std::deque<std::vector<traces::XyPoint>>& XyWindow::Drawn() const {
+  return points_->Frames();
 }
 
 QString XyWindow::NoteText() const {

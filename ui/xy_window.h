@@ -17,6 +17,8 @@ class QSpinBox;
 
 namespace ui {
 
+class XyPoints;
+
 enum class XySource { Inp1, Inp2, AverageInp1, AverageInp2, Math };
 
 class XyWindow : public QWidget {
@@ -43,6 +45,8 @@ class XyWindow : public QWidget {
   QCheckBox* EqualScalesBox() const { return equal_; }
   QPushButton* ClearButton() const { return clear_; }
   QCustomPlot* Chart() const { return chart_; }
+  // The records drawn, oldest first.
+  const std::deque<std::vector<traces::XyPoint>>& Drawn() const;
 
  signals:
   void ChoiceChanged();
@@ -56,6 +60,7 @@ class XyWindow : public QWidget {
   QPushButton* clear_;
   QLabel* note_;
   QCustomPlot* chart_;
+  XyPoints* points_;
 };
 
 }  // namespace ui

@@ -25,12 +25,10 @@ class TracesWindowTest : public testing_support::MenuFormTest {
   ui::TracesPresenter& Traces() { return form->Traces(); }
   QCPGraph* Series(int c) { return ui().Chart1->Series(c); }
   std::size_t Samples() { return form->state().record->samples; }
-  // The chart's graphs that are not the live series, by what they show.
-  QCPGraph* GraphNamed(const QString& name) {
-    for (int g = 0; g < ui().Chart1->graphCount(); ++g) {
-      if (ui().Chart1->graph(g)->name() == name) return ui().Chart1->graph(g);
-    }
-    return nullptr;
+  // A trace on the chart that is not a live series, by its name; nothing when it is not drawn.
+  const ui::ImageTrace* Drawn(const QString& name) { return Traces().OnChart().Find(name); }
+  double ValueAt(const ui::ImageTrace* trace, int i) {
+    return (trace->data->constBegin() + i)->value;
   }
 };
 
@@ -44,7 +42,8 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   window->RecordsBox()->setValue(4);
 
   for (int r = 0; r < 5; ++r) TakeRecord();
-  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 4 z 4");
+  // Drawn at most ten times a second: the last record's count a moment later.
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 4 z 4"), 2000);
   // The card starts free-running: its records are not aligned, and the window says so.
   EXPECT_TRUE(window->NoteText().startsWith("Wyzwalanie swobodne"))
       << window->NoteText().toStdString();
@@ -52,27 +51,26 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   const auto* average = Traces().AverageValues();
   ASSERT_NE(average, nullptr);
   EXPECT_FALSE(Series(0)->visible());
-  QCPGraph* averaged = GraphNamed("srednia INP1");
+  const ui::ImageTrace* averaged = Drawn("srednia INP1");
   ASSERT_NE(averaged, nullptr);
-  EXPECT_TRUE(averaged->visible());
-  EXPECT_EQ(static_cast<std::size_t>(averaged->dataCount()), Samples());
-  EXPECT_DOUBLE_EQ((averaged->data()->constBegin() + 10)->value, (*average)[0][10]);
+  EXPECT_EQ(static_cast<std::size_t>(averaged->data->size()), Samples());
+  EXPECT_DOUBLE_EQ(ValueAt(averaged, 10), (*average)[0][10]);
 
   // Beside them: both show; another rate starts the average again.
   window->PlaceBox()->setCurrentText("obok przebiegow");
   TakeRecord();
   EXPECT_TRUE(Series(0)->visible());
-  EXPECT_TRUE(averaged->visible());
+  EXPECT_NE(Drawn("srednia INP1"), nullptr);
   ui().czest->setFocus();
   QTest::keyClick(ui().czest, Qt::Key_Left);  // 50kHz
   TakeRecord();
-  EXPECT_EQ(window->CountText(), "Usrednione rekordy: 1 z 4");
+  QTRY_COMPARE_WITH_TIMEOUT(window->CountText(), QStringLiteral("Usrednione rekordy: 1 z 4"), 2000);
 
   // Off: the entry unchecked with the window closed, the live traces back, the average gone.
   window->close();
   EXPECT_FALSE(entry->isChecked());
   EXPECT_TRUE(Series(0)->visible());
-  EXPECT_FALSE(averaged->visible());
+  EXPECT_EQ(Drawn("srednia INP1"), nullptr);
   EXPECT_EQ(Traces().AverageValues(), nullptr);
 }
 
@@ -82,23 +80,22 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   entry->trigger();
   ui::MathWindow* window = Traces().Math();
   ASSERT_NE(window, nullptr);
-  QCPGraph* math = GraphNamed("Matematyka");
+  const ui::ImageTrace* math = Drawn("Matematyka");
   ASSERT_NE(math, nullptr);
-  EXPECT_TRUE(math->visible());
-  ASSERT_EQ(static_cast<std::size_t>(math->dataCount()), Samples());
+  ASSERT_EQ(static_cast<std::size_t>(math->data->size()), Samples());
   const auto& state = form->state();
   for (const int i : {0, 100, 511}) {
-    EXPECT_EQ((math->data()->constBegin() + i)->value, state.Inp1[i] - state.Inp2[i]);
+    EXPECT_EQ(ValueAt(math, i), state.Inp1[i] - state.Inp2[i]);
   }
   EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [counts]")) << window->Text().toStdString();
 
   window->OperationBox()->setCurrentText("INP1 x INP2");
   EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [counts^2]"));
-  EXPECT_DOUBLE_EQ((math->data()->constBegin() + 100)->value,
+  EXPECT_DOUBLE_EQ(ValueAt(Drawn("Matematyka"), 100),
                    state.Inp1[100] * double(state.Inp2[100]) / 2048);
   entry->trigger();  // off from the menu
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(math->visible());
+  EXPECT_EQ(Drawn("Matematyka"), nullptr);
   EXPECT_EQ(Traces().MathValues(), nullptr);
 }
 
@@ -110,12 +107,9 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
   QTest::mouseClick(window->TakeButton(), Qt::LeftButton);
   ASSERT_EQ(window->Table()->rowCount(), 1);
   EXPECT_EQ(window->Table()->item(0, 0)->text(), "Wzorzec 1");
-  QCPGraph* first = GraphNamed("Wzorzec 1 INP1");
+  const ui::ImageTrace* first = Drawn("Wzorzec 1 INP1");
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->visible());
-  const std::vector<std::int32_t> taken(form->state().Inp1.begin(),
-                                        form->state().Inp1.begin() + 512);
-  EXPECT_EQ((first->data()->constBegin() + 7)->value, taken[7]);
+  EXPECT_EQ(ValueAt(first, 7), form->state().Inp1[7]);
 
   // A file at another rate: its samples on its own time scale, and the window says so.
   formats::RecordData record;
@@ -133,10 +127,10 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
   EXPECT_EQ(window->Table()->item(1, 0)->text(), "wzorzec.sr");
   EXPECT_EQ(window->Table()->item(1, 2)->text(), "1000");
   EXPECT_TRUE(window->Table()->item(1, 4)->text().startsWith("inna czestotliwosc"));
-  QCPGraph* loaded = GraphNamed("wzorzec.sr INP1");
+  const ui::ImageTrace* loaded = Drawn("wzorzec.sr INP1");
   ASSERT_NE(loaded, nullptr);
-  EXPECT_DOUBLE_EQ((loaded->data()->constBegin() + 50)->key, 50 * 1e3 / 50e3);
-  EXPECT_EQ((loaded->data()->constBegin() + 50)->value, record.inp1[50]);
+  EXPECT_DOUBLE_EQ((loaded->data->constBegin() + 50)->key, 50 * 1e3 / 50e3);
+  EXPECT_EQ(ValueAt(loaded, 50), record.inp1[50]);
 
   // A file that is no record: the reader's reason, nothing added.
   dialogs.referenceFile = QString::fromStdString((dir / "brak.wav").string());
@@ -147,7 +141,8 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
 
   // Hidden, then removed one by one.
   window->Table()->item(0, 0)->setCheckState(Qt::Unchecked);
-  EXPECT_FALSE(first->visible());
+  EXPECT_EQ(Drawn("Wzorzec 1 INP1"), nullptr);
+  EXPECT_NE(Drawn("wzorzec.sr INP2"), nullptr);
   window->Table()->selectRow(0);
   QTest::mouseClick(window->RemoveButton(), Qt::LeftButton);
   ASSERT_EQ(window->Table()->rowCount(), 1);
@@ -155,7 +150,7 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
   window->Table()->selectRow(0);
   QTest::mouseClick(window->RemoveButton(), Qt::LeftButton);
   EXPECT_EQ(window->Table()->rowCount(), 0);
-  EXPECT_EQ(GraphNamed("wzorzec.sr INP1"), nullptr);
+  EXPECT_EQ(Drawn("wzorzec.sr INP1"), nullptr);
 }
 
 TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
@@ -166,8 +161,10 @@ TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
   EXPECT_EQ(window->windowTitle(), "XY");
   window->PersistenceBox()->setValue(3);
   for (int r = 0; r < 4; ++r) TakeRecord();
-  QTRY_COMPARE_WITH_TIMEOUT(window->Chart()->plottableCount(), 3, 2000);
-  EXPECT_EQ(window->Chart()->plottable(2)->interface1D()->dataCount(), 512);
+  QTRY_COMPARE_WITH_TIMEOUT(window->Drawn().size(), 3u, 2000);
+  EXPECT_EQ(window->Drawn().back().size(), 512u);
+  EXPECT_EQ(window->Drawn().back()[5].x, form->state().Inp1[5]);
+  EXPECT_EQ(window->Drawn().back()[5].y, form->state().Inp2[5]);
   EXPECT_EQ(window->Chart()->xAxis->label(), "INP1 [kody]");
 
   // Matematyka as a source while it is off: said, nothing drawn.
@@ -176,11 +173,11 @@ TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
                            2000);
   MenuAction("Matematyka")->trigger();
   TakeRecord();
-  QTRY_COMPARE_WITH_TIMEOUT(window->Chart()->plottableCount(), 1, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(window->Drawn().size(), 1u, 2000);
   EXPECT_EQ(window->Chart()->yAxis->label(), "Matematyka [counts]");
 
   QTest::mouseClick(window->ClearButton(), Qt::LeftButton);
-  EXPECT_EQ(window->Chart()->plottableCount(), 0);
+  EXPECT_TRUE(window->Drawn().empty());
   window->close();
   EXPECT_FALSE(entry->isChecked());
 }
