@@ -43,6 +43,17 @@ SpectrumAnalyzer::Plan& SpectrumAnalyzer::PlanFor(std::size_t samples) {
 
 Spectrum SpectrumAnalyzer::Of(std::span<const std::int32_t> samples, double perCount, double rateHz,
                               WindowFunction window) {
+  return Take(samples, perCount, rateHz, window);
+}
+
+Spectrum SpectrumAnalyzer::Of(std::span<const double> samples, double perCount, double rateHz,
+                              WindowFunction window) {
+  return Take(samples, perCount, rateHz, window);
+}
+
+template <typename Sample>
+Spectrum SpectrumAnalyzer::Take(std::span<const Sample> samples, double perCount, double rateHz,
+                                WindowFunction window) {
   Spectrum spectrum;
   spectrum.window = window;
   spectrum.samples = samples.size();
@@ -58,7 +69,7 @@ Spectrum SpectrumAnalyzer::Of(std::span<const std::int32_t> samples, double perC
 
   Plan& plan = PlanFor(n);
   for (std::size_t i = 0; i < n; ++i) {
-    plan.in[i] = static_cast<float>(samples[i] * w.weights[i]);
+    plan.in[i] = static_cast<float>(static_cast<double>(samples[i]) * w.weights[i]);
   }
   fftwf_execute(plan.plan);
   // A sine of amplitude A centred on bin k gives |X[k]| = A N CG / 2: its mean square A^2 / 2

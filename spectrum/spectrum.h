@@ -35,10 +35,16 @@ class SpectrumAnalyzer {
   // The spectrum of `samples` (counts) times `perCount`, taken at `rateHz` (0: unknown).
   Spectrum Of(std::span<const std::int32_t> samples, double perCount, double rateHz,
               WindowFunction window);
+  // The same of values in counts with fractions (an average of records).
+  Spectrum Of(std::span<const double> samples, double perCount, double rateHz,
+              WindowFunction window);
 
  private:
   struct Plan;
   Plan& PlanFor(std::size_t samples);
+  template <typename Sample>
+  Spectrum Take(std::span<const Sample> samples, double perCount, double rateHz,
+                WindowFunction window);
   std::map<std::size_t, std::unique_ptr<Plan>> plans_;
   std::map<std::pair<WindowFunction, std::size_t>, WindowShape> shapes_;
 };

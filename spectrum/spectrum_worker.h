@@ -22,9 +22,9 @@
 namespace spectrum {
 
 struct SpectrumJob {
-  // The record's two channels in counts; empty when nothing is to be added (a picture of the
-  // averages so far).
-  std::array<std::vector<std::int32_t>, 2> samples;
+  // The record's two channels in counts (an average of records has fractions); empty when
+  // nothing is to be added (a picture of the averages so far).
+  std::array<std::vector<double>, 2> samples;
   std::array<double, 2> perCount{1, 1};
   double rateHz = 0;
   std::string key;  // records with the same key may be averaged together

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QWidget>
+#include <cmath>
 
 #include "acquisition/readout.h"
 #include "formats/record_file.h"
@@ -91,9 +92,26 @@ void MeasurementsPresenter::Update() {
         {chart_.CursorPosition(Cursor::Time1), chart_.CursorPosition(Cursor::Time2)},
         {chart_.CursorPosition(Cursor::Value1), chart_.CursorPosition(Cursor::Value2)}};
   }
-  window_->SetText(QString::fromStdString(
-      measurements::PanelText({state_.Inp1.data(), samples}, {state_.Inp2.data(), samples}, facts,
-                              calibration_.calibration(), cursors)));
+  // While records are averaged, the average: rounded to counts, as the measurements take them.
+  const auto* average = averageSource_ ? averageSource_() : nullptr;
+  std::array<std::vector<std::int32_t>, 2> averaged;
+  std::span<const std::int32_t> inp1{state_.Inp1.data(), samples};
+  std::span<const std::int32_t> inp2{state_.Inp2.data(), samples};
+  if (average) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      for (const double value : (*average)[c]) {
+        averaged[c].push_back(static_cast<std::int32_t>(std::lround(value)));
+      }
+    }
+    inp1 = averaged[0];
+    inp2 = averaged[1];
+  }
+  const QString text = QString::fromStdString(
+      measurements::PanelText(inp1, inp2, facts, calibration_.calibration(), cursors));
+  window_->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie), do kodow "
+                                            "zaokraglona.\n") +
+                                 text
+                           : text);
 }
 
 }  // namespace ui

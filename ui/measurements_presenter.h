@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "acquisition/scope_state.h"
 
@@ -42,6 +45,10 @@ class MeasurementsPresenter : public QObject {
   void Update();
   // A played file's rate, which the card has not: the measurements take it.
   void SetPlayedRate(double sampleRateHz) { playedRateHz_ = sampleRateHz; }
+  // Where the average of records comes from while averaging is on ("Usrednianie"): the
+  // measurements then take it, rounded to counts, instead of the record.
+  using AverageSource = std::function<const std::array<std::vector<double>, 2>*()>;
+  void SetAverageSource(AverageSource source) { averageSource_ = std::move(source); }
   void Close();
 
  private:
@@ -56,6 +63,7 @@ class MeasurementsPresenter : public QObject {
   QTimer due_;
   QElapsedTimer sinceUpdate_;
   std::optional<double> playedRateHz_;
+  AverageSource averageSource_;
 };
 
 }  // namespace ui

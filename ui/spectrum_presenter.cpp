@@ -73,9 +73,16 @@ spectrum::SpectrumJob SpectrumPresenter::JobFor(bool withRecord) const {
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
   spectrum::SpectrumJob job;
   if (withRecord) {
+    const auto* average = averageSource_ ? averageSource_() : nullptr;
     const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
-    job.samples[0].assign(state_.Inp1.begin(), state_.Inp1.begin() + static_cast<long>(samples));
-    job.samples[1].assign(state_.Inp2.begin(), state_.Inp2.begin() + static_cast<long>(samples));
+    for (std::size_t c = 0; c < 2; ++c) {
+      const auto& buffer = c == 0 ? state_.Inp1 : state_.Inp2;
+      if (average) {
+        job.samples[c] = (*average)[c];
+      } else {
+        job.samples[c].assign(buffer.begin(), buffer.begin() + static_cast<long>(samples));
+      }
+    }
   }
   job.perCount = {units[0].perCount, units[1].perCount};
   job.rateHz = record.sampleRateHz;
@@ -130,6 +137,9 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
                                ? QStringLiteral("V rms")
                                : QString::fromLatin1(spectrum::SymbolOf(unit));
   QString text;
+  if (averageSource_ && averageSource_()) {
+    text += QStringLiteral("Widmo sredniej rekordow (Usrednianie).\n");
+  }
   if (!volts && window_->Unit() != spectrum::LevelUnit::Dbfs) {
     text += QStringLiteral("Wartosci w kodach przetwornika: poziomy w dBFS.\n");
   }

@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "acquisition/scope_state.h"
 #include "spectrum/spectrum_worker.h"
@@ -36,6 +39,10 @@ class SpectrumPresenter : public QObject {
 
   // After a record: into the averages, and drawn at once or once kRefreshMs are up.
   void RecordTaken();
+  // Where the average of records comes from while averaging is on ("Usrednianie"): the
+  // spectra are then taken of it, not of the record.
+  using AverageSource = std::function<const std::array<std::vector<double>, 2>*()>;
+  void SetAverageSource(AverageSource source) { averageSource_ = std::move(source); }
   void Close();
 
  private:
@@ -54,6 +61,7 @@ class SpectrumPresenter : public QObject {
   std::unique_ptr<SpectrumWindow> window_;
   QTimer due_;
   QElapsedTimer sinceAsked_;
+  AverageSource averageSource_;
   bool restart_ = false;                           // a new choice: averages start again
   std::chrono::system_clock::time_point added_{};  // the record last handed to the worker
   // Last: stopped (and its thread joined) before anything it reports to goes.

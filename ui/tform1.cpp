@@ -53,6 +53,9 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   spectrum_ = new SpectrumPresenter(*this, state_, *calibration_);
   traces_ = new TracesPresenter(*this, state_, *ui_->Chart1, *calibration_, dialogs_);
   xy_ = new XyPresenter(*this, state_, *calibration_, *traces_);
+  spectrum_->SetAverageSource([this] { return traces_->AverageValues(); });
+  measurements_->SetAverageSource([this] { return traces_->AverageValues(); });
+  connect(traces_, &TracesPresenter::TracesChanged, measurements_, &MeasurementsPresenter::Update);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();
   Guarded([this] { FormCreate(); });

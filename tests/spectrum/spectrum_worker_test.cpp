@@ -17,10 +17,10 @@ using spectrum::SpectrumPicture;
 
 constexpr std::size_t kSamples = 4096;
 
-std::vector<std::int32_t> SineRecord(double amplitude) {
-  std::vector<std::int32_t> x(kSamples);
+std::vector<double> SineRecord(double amplitude) {
+  std::vector<double> x(kSamples);
   for (std::size_t i = 0; i < kSamples; ++i) {
-    x[i] = static_cast<std::int32_t>(std::lround(
+    x[i] = static_cast<double>(std::lround(
         amplitude * std::sin(2 * std::numbers::pi * 100.0 * static_cast<double>(i) / kSamples)));
   }
   return x;

@@ -13,8 +13,10 @@
 #include "traces/record_average.h"
 #include "ui/averaging_window.h"
 #include "ui/math_window.h"
+#include "ui/measurement_window.h"
 #include "ui/references_window.h"
 #include "ui/scope_chart.h"
+#include "ui/spectrum_window.h"
 #include "ui/traces_presenter.h"
 #include "ui/xy_presenter.h"
 
@@ -56,6 +58,13 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   EXPECT_EQ(static_cast<std::size_t>(averaged->data->size()), Samples());
   EXPECT_DOUBLE_EQ(ValueAt(averaged, 10), (*average)[0][10]);
 
+  // Pomiary and Widmo measure the average while it is on.
+  MenuAction("Pomiary")->trigger();
+  MenuAction("Widmo")->trigger();
+  TakeRecord();
+  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().startsWith("Srednia rekordow"), 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(form->Spectrum()->Text().startsWith("Widmo sredniej rekordow"), 2000);
+
   // Beside them: both show; another rate starts the average again.
   window->PlaceBox()->setCurrentText("obok przebiegow");
   TakeRecord();
@@ -72,6 +81,8 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   EXPECT_TRUE(Series(0)->visible());
   EXPECT_EQ(Drawn("srednia INP1"), nullptr);
   EXPECT_EQ(Traces().AverageValues(), nullptr);
+  TakeRecord();
+  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().startsWith("Rekord z "), 2000);
 }
 
 TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
