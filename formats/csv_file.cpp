@@ -141,7 +141,11 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const std::string timeHeading =
       std::string("time [s]") + (record.takenAt ? " from " + IsoTimeOf(*record.takenAt) : "");
   std::string text =
-      (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1) + end;
+      (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
+  for (const DerivedColumn& column : record.derived) {
+    text += separator + column.name + " [" + column.unit + "]";
+  }
+  text += end;
   text.reserve(record.inp1.size() * 32);
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
@@ -151,6 +155,10 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
       if (timed || c == 1) text += separator;
       text += units[c].volts() ? measurements::NumberText(count * units[c].perCount, 10, decimal)
                                : std::to_string(count);
+    }
+    for (const DerivedColumn& column : record.derived) {
+      text += separator;
+      if (i < column.values.size()) text += measurements::NumberText(column.values[i], 10, decimal);
     }
     text += end;
   }

@@ -13,11 +13,20 @@
 
 namespace formats {
 
+// A trace computed from the channels (the math trace), kept beside them where a format has room
+// for it: a CSV column "NAME [UNIT]". Readers take the channels and leave it.
+struct DerivedColumn {
+  std::string name;  // "INP1 - INP2"
+  std::string unit;  // "V", "V^2", "counts"
+  std::vector<double> values;
+};
+
 struct RecordData {
   std::vector<std::int32_t> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
   double sampleRateHz = 0;               // 0 when a file does not say
   // When the record was taken, when known: every format keeps it.
   std::optional<std::chrono::system_clock::time_point> takenAt;
+  std::vector<DerivedColumn> derived;  // one value per sample each
 };
 
 // How each channel's values are written: counts, or volts with a factor per count.

@@ -331,8 +331,12 @@ void Tform1::RecordSaveClick() {
   const ChosenFile chosen = dialogs_.AskRecordFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
-  formats::SaveRecordFile(target.fileName, RecordOnChart(state_), calibration_->UnitsOf(state_),
-                          target.format);
+  formats::RecordData record = RecordOnChart(state_);
+  // The math trace shown goes along as a column of its own where the format has room for it.
+  if (const traces::MathTrace* math = traces_->MathValues()) {
+    record.derived.push_back({traces::NameOf(math->operation), math->UnitText(), math->values});
+  }
+  formats::SaveRecordFile(target.fileName, record, calibration_->UnitsOf(state_), target.format);
 }
 
 void Tform1::LoggingClick(bool on) {

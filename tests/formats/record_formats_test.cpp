@@ -119,8 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
                                          FormatCase{"ResultsText", Format::ResultsText, "r.txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The math trace shown goes along as a column of its own; reading the file back takes the two
+// channels as they were and leaves it.
+TEST(CsvTest, TheMathTraceIsAColumnOfItsOwn) {
+  testing_support::TempDir dir;
+  RecordData record{{-5, 7, 100}, {2048, -2047, 40}, 1e3, {}, {}};
+  record.derived.push_back({"INP1 - INP2", "V", {-0.5, 0.25, 0.0375}});
+  const formats::ChannelUnits volts{measurements::ValueUnit{0.00025, measurements::Unit::Volts},
+                                    measurements::ValueUnit{0.00025, measurements::Unit::Volts}};
+  EXPECT_EQ(formats::RecordBytes(record, {}, Format::CsvSemicolon).toStdString(),
+            "time [s];INP1 [counts];INP2 [counts];INP1 - INP2 [V]\r\n0;-5;2048;-0,5\r\n"
+            "0,001;7;-2047;0,25\r\n0,002;100;40;0,0375\r\n");
+  for (const auto& units : {formats::ChannelUnits{}, volts}) {
+    const auto file = dir / "z-matematyka.csv";
+    formats::SaveRecordFile(QString::fromStdString(file.string()), record, units, Format::CsvComma);
+    const formats::ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << read.problem.where << ": " << read.problem.what;
+    EXPECT_EQ(read.record->inp1, record.inp1);
+    EXPECT_EQ(read.record->inp2, record.inp2);
+  }
+}
+
 TEST(CsvTest, TheTwoFlavoursLookAsToolsAndSpreadsheetsExpect) {
-  RecordData record{{-5, 7}, {2048, -2047}, 1e3, {}};
+  RecordData record{{-5, 7}, {2048, -2047}, 1e3, {}, {}};
   EXPECT_EQ(formats::RecordBytes(record, {}, Format::CsvComma).toStdString(),
             "time [s],INP1 [counts],INP2 [counts]\n0,-5,2048\n0.001,7,-2047\n");
   EXPECT_EQ(formats::RecordBytes(record, Volts(), Format::CsvSemicolon).toStdString(),

@@ -67,7 +67,7 @@ class WriterFailureTest : public testing::TestWithParam<FailureCase> {
 TEST_P(WriterFailureTest, SaysTheLibrarysReasonAndLeavesNoFile) {
   const FailureCase& c = GetParam();
   TempDir dir;
-  formats::RecordData record{{1, 2, 3, 4}, {-1, -2, -3, -4}, 1e3, {}};
+  formats::RecordData record{{1, 2, 3, 4}, {-1, -2, -3, -4}, 1e3, {}, {}};
   const auto file = dir / c.file;
   // The same writer works before the failure is set: the failure is the library's alone.
   formats::SaveRecordFile(QString::fromStdString(file.string()), record, {}, c.format);

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "formats/record_file.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/menu_fixture.h"
 #include "traces/record_average.h"
 #include "ui/averaging_window.h"
@@ -99,6 +100,13 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
     EXPECT_EQ(ValueAt(math, i), state.Inp1[i] - state.Inp2[i]);
   }
   EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [counts]")) << window->Text().toStdString();
+
+  // "Zapisz rekord jako..." CSV: the math trace shown is a column of its own.
+  dialogs.recordFile = {QString::fromStdString((dir / "z-matematyka.csv").string()), "CSV (*.csv)"};
+  MenuAction("Zapisz rekord jako...")->trigger();
+  const std::string saved = testing_support::ReadAll(dir / "z-matematyka.csv");
+  EXPECT_EQ(saved.substr(0, saved.find('\n')).substr(saved.find(',') + 1),
+            "INP1 [counts],INP2 [counts],INP1 - INP2 [counts]");
 
   window->OperationBox()->setCurrentText("INP1 x INP2");
   EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [counts^2]"));
