@@ -24,11 +24,10 @@ MeasurementsPresenter::MeasurementsPresenter(QWidget& window, const acquisition:
       state_(state),
       chart_(chart),
       calibration_(calibration),
-      windowAction_(QStringLiteral("Pomiary")) {
+      windowAction_(QStringLiteral("Pomiary")),
+      updating_(new RefreshThrottle(this, kRefreshMs, [this] { Refresh(); })) {
   windowAction_.setCheckable(true);
   connect(&windowAction_, &QAction::toggled, this, [this](bool shown) { Show(shown); });
-  due_.setSingleShot(true);
-  connect(&due_, &QTimer::timeout, this, [this] { Update(); });
 }
 
 MeasurementsPresenter::~MeasurementsPresenter() = default;
@@ -53,18 +52,15 @@ void MeasurementsPresenter::Close() {
 }
 
 void MeasurementsPresenter::RecordTaken() {
-  if (!window_ || !window_->isVisible() || due_.isActive()) return;
-  const qint64 age = sinceUpdate_.isValid() ? sinceUpdate_.elapsed() : kRefreshMs;
-  if (age >= kRefreshMs) {
-    Update();
-  } else {
-    due_.start(static_cast<int>(kRefreshMs - age));
-  }
+  if (window_ && window_->isVisible()) updating_->Request();
 }
 
 void MeasurementsPresenter::Update() {
+  if (window_ && window_->isVisible()) updating_->Now();
+}
+
+void MeasurementsPresenter::Refresh() {
   if (!window_ || !window_->isVisible()) return;
-  sinceUpdate_.start();
   if (!state_.record) {
     window_->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
     return;

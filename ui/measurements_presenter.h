@@ -4,9 +4,7 @@
 #pragma once
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/scope_state.h"
+#include "ui/refresh_throttle.h"
 
 class QWidget;
 
@@ -53,6 +52,7 @@ class MeasurementsPresenter : public QObject {
 
  private:
   void Show(bool shown);
+  void Refresh();
 
   QWidget& mainWindow_;
   const acquisition::ScopeState& state_;
@@ -60,8 +60,7 @@ class MeasurementsPresenter : public QObject {
   const CalibrationKeeper& calibration_;
   QAction windowAction_;
   std::unique_ptr<MeasurementWindow> window_;
-  QTimer due_;
-  QElapsedTimer sinceUpdate_;
+  RefreshThrottle* updating_;
   std::optional<double> playedRateHz_;
   AverageSource averageSource_;
 };

@@ -38,13 +38,14 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
       state_(state),
       calibration_(calibration),
       dialogs_(dialogs),
-      chart_(chart) {
+      chart_(chart),
+      drawing_(new RefreshThrottle(this, kRefreshMs, [this] { Draw(); })) {
   averaging_ = new ToolWindow(window, QStringLiteral("Usrednianie"), [this](QWidget& main) {
     auto made = std::make_unique<AveragingWindow>(&main);
     connect(made.get(), &AveragingWindow::ChoiceChanged, this, [this] {
       average_.Restart();
-      sinceDrawn_.invalidate();  // the new choice drawn at once
       RecordTaken();
+      drawing_->Now();  // the new choice drawn at once
     });
     return made;
   });
@@ -74,8 +75,6 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
   connect(referencesWindow_, &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) ShowReferences();
   });
-  due_.setSingleShot(true);
-  connect(&due_, &QTimer::timeout, this, &TracesPresenter::Draw);
 }
 
 TracesPresenter::~TracesPresenter() = default;
@@ -117,8 +116,8 @@ void TracesPresenter::AveragingShown(bool shown) {
     emit TracesChanged();
     return;
   }
-  sinceDrawn_.invalidate();
   RecordTaken();
+  drawing_->Now();
 }
 
 void TracesPresenter::RecordTaken() {
@@ -131,17 +130,10 @@ void TracesPresenter::RecordTaken() {
                  acquisition::AlikeKey(record));
   }
   if (state_.record && state_.record->sampleRateHz != referencesDrawnAtHz_) ShowReferences();
-  if (due_.isActive()) return;
-  const qint64 age = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : kRefreshMs;
-  if (age >= kRefreshMs) {
-    Draw();
-  } else {
-    due_.start(static_cast<int>(kRefreshMs - age));
-  }
+  drawing_->Request();
 }
 
 void TracesPresenter::Draw() {
-  sinceDrawn_.start();
   if (averaging_->Shown() && state_.record) {
     AveragingWindow& window = *Averaging();
     window.ShowCount(average_.Count(), average_.Records(),

@@ -3,9 +3,7 @@
 // record while their windows show; the references stay until removed.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <optional>
 
 #include "acquisition/scope_state.h"
@@ -13,6 +11,7 @@
 #include "traces/record_average.h"
 #include "traces/reference_traces.h"
 #include "ui/chart_traces.h"
+#include "ui/refresh_throttle.h"
 
 class QAction;
 class QWidget;
@@ -82,8 +81,7 @@ class TracesPresenter : public QObject {
   std::optional<traces::MathTrace> math_;
   traces::ReferenceTraces references_;
   double referencesDrawnAtHz_ = -1;
-  QTimer due_;
-  QElapsedTimer sinceDrawn_;
+  RefreshThrottle* drawing_;
 };
 
 }  // namespace ui

@@ -10,7 +10,11 @@ namespace ui {
 
 XyPresenter::XyPresenter(QWidget& window, const acquisition::ScopeState& state,
                          const CalibrationKeeper& calibration, const TracesPresenter& traces)
-    : QObject(&window), state_(state), calibration_(calibration), traces_(traces) {
+    : QObject(&window),
+      state_(state),
+      calibration_(calibration),
+      traces_(traces),
+      drawing_(new RefreshThrottle(this, kRefreshMs, [this] { Draw(); })) {
   tool_ = new ToolWindow(window, QStringLiteral("XY"), [this](QWidget& main) {
     auto made = std::make_unique<XyWindow>(&main);
     connect(made.get(), &XyWindow::ChoiceChanged, this, [this] {
@@ -19,15 +23,13 @@ XyPresenter::XyPresenter(QWidget& window, const acquisition::ScopeState& state,
     });
     connect(made.get(), &XyWindow::Cleared, this, [this] {
       persistence_.Clear();
-      Draw();
+      drawing_->Now();
     });
     return made;
   });
   connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) Take();
   });
-  due_.setSingleShot(true);
-  connect(&due_, &QTimer::timeout, this, [this] { Draw(); });
 }
 
 QAction* XyPresenter::Action() {
@@ -94,18 +96,12 @@ void XyPresenter::Take() {
       note_ = QStringLiteral("Wybrany przebieg nie jest wlaczony (Usrednianie, Matematyka).");
     }
   }
-  const qint64 age = sinceDrawn_.isValid() ? sinceDrawn_.elapsed() : kRefreshMs;
-  if (age >= kRefreshMs) {
-    Draw();
-  } else if (!due_.isActive()) {
-    due_.start(static_cast<int>(kRefreshMs - age));
-  }
+  drawing_->Request();
 }
 
 void XyPresenter::Draw() {
   XyWindow* window = Window();
   if (!window || !window->isVisible()) return;
-  sinceDrawn_.start();
   window->Show(persistence_.Frames(), horizontalTitle_, verticalTitle_, note_);
 }
 

@@ -3,14 +3,13 @@
 // most every kRefreshMs.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <optional>
 #include <vector>
 
 #include "acquisition/scope_state.h"
 #include "traces/xy_trace.h"
+#include "ui/refresh_throttle.h"
 #include "ui/xy_window.h"
 
 class QAction;
@@ -49,8 +48,7 @@ class XyPresenter : public QObject {
   ToolWindow* tool_;
   traces::XyPersistence persistence_;
   QString horizontalTitle_, verticalTitle_, note_;
-  QTimer due_;
-  QElapsedTimer sinceDrawn_;
+  RefreshThrottle* drawing_;
 };
 
 }  // namespace ui

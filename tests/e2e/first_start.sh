@@ -8,9 +8,7 @@ set -eu
 . "$(dirname "$0")/../support/x_server.sh"
 bin_dir=$(cd "$1" && pwd)
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+skip_without_display_tools
 [ -e /etc/oscyloskop/kartolok.ids ] && { echo "SKIP: this PC has card IDs configured"; exit 77; }
 
 begin_display_test

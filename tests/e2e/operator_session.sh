@@ -8,9 +8,7 @@ set -eu
 bin_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+skip_without_display_tools
 
 begin_display_test
 start_x_server "$work"

@@ -7,9 +7,7 @@ set -eu
 . "$(dirname "$0")/../support/x_server.sh"
 bin_dir=$(cd "$1" && pwd)
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+skip_without_display_tools
 qt_plugins=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqxcb.so' | head -n1)")/..
 [ -e "$qt_plugins/platformthemes/libqgtk3.so" ] ||
   { echo "FAIL: Qt's GTK platform theme (qt6-gtk-platformtheme) is not installed"; exit 1; }

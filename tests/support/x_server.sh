@@ -10,6 +10,13 @@ fail() {
   exit 1
 }
 
+# skip_without_display_tools: the test is skipped (status 77) where Xvfb or xdotool is missing.
+skip_without_display_tools() {
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+}
+
 # start_x_server FOLDER: a private Xvfb server on a free display number (Xvfb tells it through
 # a pipe), DISPLAY exported, its pid in xvfb_pid. It does not reset when its last client goes,
 # so a program started right after another one ended still finds it.
