@@ -1,9 +1,9 @@
 // screen_probe X Y WIDTH HEIGHT [PNG]: the rectangle of the X server's screen ($DISPLAY) as the
 // operator sees it. Prints the WCAG relative luminance of its darkest and lightest pixel, their
 // contrast ratio, and a checksum of its pixels; with PNG, also saves the rectangle there.
-// screen_probe --trace blue|red X Y WIDTH HEIGHT: where a trace of that colour is drawn in the
-// rectangle: its pixels, the columns it is in, and the highest and the median of its topmost
-// pixel per column (rows from the rectangle's top).
+// screen_probe --trace blue|red|green|violet X Y WIDTH HEIGHT: where a trace of that colour is
+// drawn in the rectangle: its pixels, the columns it is in, and the highest and the median of its
+// topmost pixel per column (rows from the rectangle's top).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,21 +33,32 @@ QImage Grab(char** rectangle) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-// A pixel of the trace's colour, antialiased edges included: that channel well above the others.
-bool OfColour(QRgb pixel, bool blue) {
-  const int own = blue ? qBlue(pixel) : qRed(pixel);
-  const int other =
-      blue ? std::max(qRed(pixel), qGreen(pixel)) : std::max(qBlue(pixel), qGreen(pixel));
-  return own > 150 && other < own - 80;
+enum class Colour { Blue, Red, Green, Violet };
+
+// A pixel of the trace's colour, antialiased edges and faded ones included: its own channels
+// well above the others.
+bool OfColour(QRgb pixel, Colour colour) {
+  const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+  switch (colour) {
+    case Colour::Blue:
+      return b > 150 && std::max(r, g) < b - 80;
+    case Colour::Red:
+      return r > 150 && std::max(g, b) < r - 80;
+    case Colour::Green:
+      return g > 60 && std::max(r, b) < g - 40;
+    case Colour::Violet:
+      return std::min(r, b) > 120 && g < std::min(r, b) - 80;
+  }
+  return false;
 }
 
-int Trace(const QImage& image, bool blue) {
+int Trace(const QImage& image, Colour colour) {
   long pixels = 0;
   std::vector<int> tops;
   for (int x = 0; x < image.width(); ++x) {
     int top = -1;
     for (int y = 0; y < image.height(); ++y) {
-      if (!OfColour(image.pixel(x, y), blue)) continue;
+      if (!OfColour(image.pixel(x, y), colour)) continue;
       ++pixels;
       if (top < 0) top = y;
     }
@@ -69,14 +81,21 @@ int main(int argc, char** argv) {
   if (!trace && argc != 5 && argc != 6) {
     std::fprintf(stderr,
                  "usage: screen_probe X Y WIDTH HEIGHT [PNG]\n"
-                 "       screen_probe --trace blue|red X Y WIDTH HEIGHT\n");
+                 "       screen_probe --trace blue|red|green|violet X Y WIDTH HEIGHT\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication application(argc, argv);
   const QImage image = Grab(argv + (trace ? 3 : 1));
   if (image.isNull()) return 1;
-  if (trace) return Trace(image, std::strcmp(argv[2], "blue") == 0);
+  if (trace) {
+    const std::string name = argv[2];
+    const Colour colour = name == "blue"    ? Colour::Blue
+                          : name == "red"   ? Colour::Red
+                          : name == "green" ? Colour::Green
+                                            : Colour::Violet;
+    return Trace(image, colour);
+  }
   if (argc == 6 && !image.save(argv[5])) return 1;
   double darkest = 1, lightest = 0;
   std::uint64_t checksum = 14695981039346656037u;  // FNV-1a
