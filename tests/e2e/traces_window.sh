@@ -19,8 +19,9 @@ origin_x=$X
 origin_y=$Y
 
 # choose N: the chart's menu opened with the right button, its Nth entry chosen with the keys.
+# Each N clicks at a point of its own: --sync waits for the pointer to move.
 choose() {
-  xdotool mousemove --sync $((origin_x + 300)) $((origin_y + 200)) click 3
+  xdotool mousemove --sync $((origin_x + 280 + $1)) $((origin_y + 200)) click 3
   sleep 0.5
   # shellcheck disable=SC2046 # N words "Down"
   xdotool key --delay 80 $(yes Down | head -n "$1") Return
