@@ -14,6 +14,8 @@ void RecordAverage::Set(AverageMode mode, int records) {
 void RecordAverage::Restart() {
   count_ = 0;
   oldest_ = 0;
+  samples_ = 0;
+  stale_ = false;
   for (std::size_t c = 0; c < 2; ++c) {
     values_[c].clear();
     kept_[c].clear();
@@ -24,8 +26,9 @@ void RecordAverage::Restart() {
 void RecordAverage::Add(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
                         const std::string& key) {
   const std::size_t n = std::min(inp1.size(), inp2.size());
-  if (key != key_ || n != values_[0].size()) Restart();
+  if (key != key_ || n != samples_) Restart();
   key_ = key;
+  samples_ = n;
   const std::array<std::span<const std::int32_t>, 2> record{inp1.first(n), inp2.first(n)};
   if (mode_ == AverageMode::Exponential) {
     ++count_;
@@ -60,11 +63,20 @@ void RecordAverage::Add(std::span<const std::int32_t> inp1, std::span<const std:
   } else {
     oldest_ = (oldest_ + 1) % slots;
   }
+  stale_ = true;
+}
+
+const std::array<std::vector<double>, 2>& RecordAverage::Values() const {
+  if (!stale_) return values_;
   const double share = 1.0 / count_;
   for (std::size_t c = 0; c < 2; ++c) {
-    values_[c].resize(n);
-    for (std::size_t i = 0; i < n; ++i) values_[c][i] = static_cast<double>(sums_[c][i]) * share;
+    values_[c].resize(samples_);
+    for (std::size_t i = 0; i < samples_; ++i) {
+      values_[c][i] = static_cast<double>(sums_[c][i]) * share;
+    }
   }
+  stale_ = false;
+  return values_;
 }
 
 }  // namespace traces

@@ -31,15 +31,18 @@ class RecordAverage {
 
   // Records in the average: up to N for linear, every one since the start for exponential.
   int Count() const { return count_; }
-  // Each channel's average in counts; empty before the first record.
-  const std::array<std::vector<double>, 2>& Values() const { return values_; }
+  // Each channel's average in counts; empty before the first record. The linear average is
+  // divided out here, when asked, not for every record.
+  const std::array<std::vector<double>, 2>& Values() const;
 
  private:
   AverageMode mode_ = AverageMode::Linear;
   int records_ = 16;
   int count_ = 0;
   std::string key_;
-  std::array<std::vector<double>, 2> values_;
+  mutable std::array<std::vector<double>, 2> values_;
+  mutable bool stale_ = false;  // the linear sums hold records not yet divided out
+  std::size_t samples_ = 0;
   // Linear: the last N records, a ring from `oldest_`, and their exact sums.
   std::array<std::vector<std::int32_t>, 2> kept_;
   std::array<std::vector<std::int64_t>, 2> sums_;
