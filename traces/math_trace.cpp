@@ -1,6 +1,7 @@
 #include "traces/math_trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace traces {
 
@@ -30,6 +31,19 @@ std::optional<MathOperation> MathOperationNamed(const std::string& name) {
 std::string MathTrace::UnitText() const {
   const std::string unit = volts ? "V" : "counts";
   return operation == MathOperation::Product ? unit + "^2" : unit;
+}
+
+std::optional<MathLevels> LevelsOf(const MathTrace& trace) {
+  const std::vector<double>& values = trace.values;
+  if (values.empty()) return std::nullopt;
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  double sum = 0, squares = 0;
+  for (const double v : values) {
+    sum += v;
+    squares += v * v;
+  }
+  const double n = static_cast<double>(values.size());
+  return MathLevels{*lowest, *highest, sum / n, std::sqrt(squares / n)};
 }
 
 MathTrace MathOf(MathOperation operation, std::span<const double> inp1,

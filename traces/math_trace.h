@@ -26,6 +26,12 @@ struct MathTrace {
   std::string UnitText() const;
 };
 
+struct MathLevels {
+  double minimum = 0, maximum = 0, mean = 0, rms = 0;
+};
+// Nothing for an empty trace.
+std::optional<MathLevels> LevelsOf(const MathTrace& trace);
+
 // The operation on the two channels given in counts with their units. Both channels in volts:
 // the values in volts; otherwise in counts, each channel's own.
 MathTrace MathOf(MathOperation operation, std::span<const double> inp1,

@@ -3,9 +3,24 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
+#include "measurements/units.h"
 #include "ui/measurement_window.h"
 
 namespace ui {
+
+QString MathSummaryText(const traces::MathTrace& trace) {
+  const auto number = [](double value) {
+    return QString::fromStdString(measurements::NumberText(value, 6));
+  };
+  QString text = QString::fromLatin1(traces::NameOf(trace.operation)) + " [" +
+                 QString::fromStdString(trace.UnitText()) + "]";
+  if (const auto levels = traces::LevelsOf(trace)) {
+    text += QStringLiteral("\nminimum %1, maksimum %2\nsrednia %3, RMS %4")
+                .arg(number(levels->minimum), number(levels->maximum), number(levels->mean),
+                     number(levels->rms));
+  }
+  return text;
+}
 
 MathWindow::MathWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QString::fromLatin1(kTitle));

@@ -11,6 +11,9 @@ namespace ui {
 
 class PanelView;
 
+// "INP1 - INP2 [V]" and its minimum, maximum, mean and RMS on the lines after.
+QString MathSummaryText(const traces::MathTrace& trace);
+
 class MathWindow : public QWidget {
   Q_OBJECT
 

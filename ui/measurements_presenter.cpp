@@ -9,6 +9,7 @@
 #include "formats/record_file.h"
 #include "measurements/panel.h"
 #include "ui/calibration_keeper.h"
+#include "ui/math_window.h"
 #include "ui/measurement_window.h"
 #include "ui/scope_chart.h"
 #include "ui/window_entry.h"
@@ -102,8 +103,22 @@ void MeasurementsPresenter::Refresh() {
     inp1 = averaged[0];
     inp2 = averaged[1];
   }
-  const QString text = QString::fromStdString(
+  QString text = QString::fromStdString(
       measurements::PanelText(inp1, inp2, facts, calibration_.calibration(), cursors));
+  if (const traces::MathTrace* math = mathSource_ ? mathSource_() : nullptr) {
+    text += "\n\nMatematyka: " + MathSummaryText(*math);
+    if (cursors && !math->values.empty()) {
+      const std::size_t last = math->values.size() - 1;
+      QStringList atCursors;
+      for (std::size_t t = 0; t < 2; ++t) {
+        const auto sample = static_cast<std::size_t>(
+            std::clamp(std::lround(cursors->time[t]), 0L, static_cast<long>(last)));
+        atCursors << QStringLiteral("t%1: %2").arg(t + 1).arg(
+            QString::fromStdString(measurements::NumberText(math->values[sample], 6)));
+      }
+      text += "\n" + atCursors.join(QStringLiteral(", "));
+    }
+  }
   window_->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie), do kodow "
                                             "zaokraglona.\n") +
                                  text

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/scope_state.h"
+#include "traces/math_trace.h"
 #include "ui/refresh_throttle.h"
 
 class QWidget;
@@ -48,6 +49,10 @@ class MeasurementsPresenter : public QObject {
   // measurements then take it, rounded to counts, instead of the record.
   using AverageSource = std::function<const std::array<std::vector<double>, 2>*()>;
   void SetAverageSource(AverageSource source) { averageSource_ = std::move(source); }
+  // Where the math trace comes from while it is on ("Matematyka"): the text then ends with its
+  // levels and, with the cursors shown, its value at each time cursor.
+  using MathSource = std::function<const traces::MathTrace*()>;
+  void SetMathSource(MathSource source) { mathSource_ = std::move(source); }
   void Close();
 
  private:
@@ -63,6 +68,7 @@ class MeasurementsPresenter : public QObject {
   RefreshThrottle* updating_;
   std::optional<double> playedRateHz_;
   AverageSource averageSource_;
+  MathSource mathSource_;
 };
 
 }  // namespace ui

@@ -55,6 +55,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   xy_ = new XyPresenter(*this, state_, *calibration_, *traces_);
   spectrum_->SetAverageSource([this] { return traces_->AverageValues(); });
   measurements_->SetAverageSource([this] { return traces_->AverageValues(); });
+  measurements_->SetMathSource([this] { return traces_->MathValues(); });
   connect(traces_, &TracesPresenter::TracesChanged, measurements_, &MeasurementsPresenter::Update);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
   WireEvents();

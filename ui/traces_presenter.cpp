@@ -24,10 +24,6 @@ std::vector<double> AsValues(const std::array<std::int32_t, acquisition::kBuffer
   return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(samples)};
 }
 
-QString Number(double value) {
-  return QString::fromStdString(measurements::NumberText(value, 6));
-}
-
 }  // namespace
 
 TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState& state,
@@ -165,21 +161,12 @@ void TracesPresenter::TakeMath() {
   }
   chart_.ShowMath(&onChart.values);
 
-  const auto& values = math_->values;
-  if (values.empty()) return;
-  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-  double sum = 0, squares = 0;
-  for (const double v : values) {
-    sum += v;
-    squares += v * v;
+  // The math trace's summary, and whether it is taken of the average.
+  QString text = MathSummaryText(*math_);
+  if (average) {
+    const qsizetype firstLineEnd = text.indexOf('\n');
+    text.insert(firstLineEnd < 0 ? text.size() : firstLineEnd, QStringLiteral(", ze sredniej"));
   }
-  const double n = static_cast<double>(values.size());
-  const QString unit = QString::fromStdString(math_->UnitText());
-  QString text =
-      QString::fromLatin1(traces::NameOf(operation)) + " [" + unit + "]" +
-      (average ? QStringLiteral(", ze sredniej") : QString()) + "\n" +
-      QStringLiteral("minimum %1, maksimum %2\nsrednia %3, RMS %4")
-          .arg(Number(*lowest), Number(*highest), Number(sum / n), Number(std::sqrt(squares / n)));
   if (operation == traces::MathOperation::Product) {
     text += QStringLiteral("\nna wykresie: iloczyn kodow / 2048");
   }

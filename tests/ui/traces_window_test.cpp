@@ -101,6 +101,18 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   }
   EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [counts]")) << window->Text().toStdString();
 
+  // Pomiary gives its levels and, with the cursors shown, its value at each time cursor.
+  MenuAction("Pomiary")->trigger();
+  form->CursorsClick(true);
+  const auto t1 =
+      static_cast<int>(std::lround(ui().Chart1->CursorPosition(ui::ScopeChart::Cursor::Time1)));
+  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().contains(
+                               QStringLiteral("Matematyka: INP1 - INP2 [counts]\nminimum ")),
+                           2000);
+  EXPECT_TRUE(form->Measurements()->Text().contains(
+      QStringLiteral("t1: %1,").arg(state.Inp1[t1] - state.Inp2[t1])))
+      << form->Measurements()->Text().toStdString();
+
   // "Zapisz rekord jako..." CSV: the math trace shown is a column of its own.
   dialogs.recordFile = {QString::fromStdString((dir / "z-matematyka.csv").string()), "CSV (*.csv)"};
   MenuAction("Zapisz rekord jako...")->trigger();
