@@ -333,10 +333,7 @@ void Tform1::RecordSaveClick() {
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
   formats::RecordData record = RecordOnChart(state_);
-  // The math trace shown goes along as a column of its own where the format has room for it.
-  if (const traces::MathTrace* math = traces_->MathValues()) {
-    record.derived.push_back({traces::NameOf(math->operation), math->UnitText(), math->values});
-  }
+  traces_->AddShownTo(record);
   formats::SaveRecordFile(target.fileName, record, calibration_->UnitsOf(state_), target.format);
 }
 

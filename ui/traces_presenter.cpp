@@ -173,6 +173,11 @@ void TracesPresenter::TakeMath() {
   Math()->SetText(text);
 }
 
+void TracesPresenter::AddShownTo(formats::RecordData& record) const {
+  if (math_)
+    record.derived.push_back({traces::NameOf(math_->operation), math_->UnitText(), math_->values});
+}
+
 void TracesPresenter::ShowReferences() {
   const double rate = state_.record ? state_.record->sampleRateHz : 0;
   referencesDrawnAtHz_ = rate;

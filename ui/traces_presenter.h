@@ -54,6 +54,9 @@ class TracesPresenter : public QObject {
   // The math trace of the record (or of the average), while it is on.
   const traces::MathTrace* MathValues() const { return math_ ? &*math_ : nullptr; }
   const traces::ReferenceTraces& Kept() const { return references_; }
+  // A record being saved takes the math trace shown as a column of its own (where its format
+  // has room for one).
+  void AddShownTo(formats::RecordData& record) const;
   const ChartTraces& OnChart() const { return chart_; }
 
  signals:
