@@ -58,9 +58,12 @@ void SpectrumWorker::Do(SpectrumJob& job) {
   picture.averaged = averages_[0].Count();
   picture.unit = job.unit;
   for (std::size_t c = 0; c < 2; ++c) {
+    ChannelPicture& channel = picture.channels[c];
+    channel.name = job.names[c];
+    channel.perCount = job.perCount[c];
+    if (averages_[c].Count() == 0) continue;
     Spectrum averaged = last_[c];
     averaged.power = averages_[c].Power();
-    ChannelPicture& channel = picture.channels[c];
     channel.levels.reserve(averaged.power.size());
     for (const double power : averaged.power) {
       channel.levels.push_back(LevelIn(power, job.unit, job.perCount[c]));

@@ -22,10 +22,12 @@
 namespace spectrum {
 
 struct SpectrumJob {
-  // The record's two channels in counts (an average of records has fractions); empty when
-  // nothing is to be added (a picture of the averages so far).
+  // The record's two channels in counts (an average of records has fractions), or one trace
+  // taken of them in samples[0] with samples[1] left empty; both empty when nothing is to be
+  // added (a picture of the averages so far).
   std::array<std::vector<double>, 2> samples;
   std::array<double, 2> perCount{1, 1};
+  std::array<std::string, 2> names{"INP1", "INP2"};
   double rateHz = 0;
   std::string key;  // records with the same key may be averaged together
   WindowFunction window = WindowFunction::BlackmanHarris;
@@ -37,7 +39,10 @@ struct SpectrumJob {
   std::size_t peaks = 5;
 };
 
+// A channel with no records averaged has no levels.
 struct ChannelPicture {
+  std::string name;
+  double perCount = 1;
   std::vector<double> levels;  // bins 0 .. N/2 in the job's unit
   std::optional<ConverterFigures> figures;
   int fewestPeriods = 0;  // for the figures with the job's window

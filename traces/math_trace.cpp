@@ -66,4 +66,13 @@ MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
   return trace;
 }
 
+MathTrace MathOnCountsScale(MathOperation operation, std::span<const double> inp1,
+                            std::span<const double> inp2) {
+  MathTrace trace = MathOf(operation, inp1, inp2, {}, {});
+  if (operation == MathOperation::Product) {
+    for (double& value : trace.values) value /= kProductFullScale;
+  }
+  return trace;
+}
+
 }  // namespace traces

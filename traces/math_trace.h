@@ -38,4 +38,11 @@ MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
                  std::span<const double> inp2, const measurements::ValueUnit& unit1,
                  const measurements::ValueUnit& unit2);
 
+// The product of two channels on the counts' scale: full scale times full scale is full scale.
+inline constexpr double kProductFullScale = 2048;
+// The operation on the counts, on one channel's scale (the product divided by
+// kProductFullScale): what the chart draws, and what levels relative to full scale are taken of.
+MathTrace MathOnCountsScale(MathOperation operation, std::span<const double> inp1,
+                            std::span<const double> inp2);
+
 }  // namespace traces

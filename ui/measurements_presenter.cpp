@@ -1,7 +1,6 @@
 #include "ui/measurements_presenter.h"
 
 #include <QDateTime>
-#include <QEvent>
 #include <QWidget>
 #include <cmath>
 
@@ -12,8 +11,7 @@
 #include "ui/math_window.h"
 #include "ui/measurement_window.h"
 #include "ui/scope_chart.h"
-#include "ui/window_entry.h"
-#include "ui/window_placement.h"
+#include "ui/tool_window.h"
 
 namespace ui {
 
@@ -21,49 +19,43 @@ MeasurementsPresenter::MeasurementsPresenter(QWidget& window, const acquisition:
                                              ScopeChart& chart,
                                              const CalibrationKeeper& calibration)
     : QObject(&window),
-      mainWindow_(window),
       state_(state),
       chart_(chart),
       calibration_(calibration),
-      windowAction_(QStringLiteral("Pomiary")),
+      tool_(
+          new ToolWindow(window, QStringLiteral("Pomiary"),
+                         [](QWidget& main) { return std::make_unique<MeasurementWindow>(&main); })),
       updating_(new RefreshThrottle(this, kRefreshMs, [this] { Refresh(); })) {
-  windowAction_.setCheckable(true);
-  connect(&windowAction_, &QAction::toggled, this, [this](bool shown) { Show(shown); });
+  connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+    if (shown) Update();
+  });
 }
 
 MeasurementsPresenter::~MeasurementsPresenter() = default;
 
-void MeasurementsPresenter::Show(bool shown) {
-  if (!shown) {
-    if (window_) window_->hide();
-    return;
-  }
-  if (!window_) {
-    window_ = std::make_unique<MeasurementWindow>(&mainWindow_);
-    new EntryFollowsWindow(windowAction_, *window_);
-    PlaceBeside(*window_, mainWindow_);
-  }
-  window_->show();
-  window_->raise();
-  Update();
+QAction* MeasurementsPresenter::WindowAction() {
+  return tool_->Action();
+}
+MeasurementWindow* MeasurementsPresenter::Window() const {
+  return static_cast<MeasurementWindow*>(tool_->Window());
 }
 
 void MeasurementsPresenter::Close() {
-  if (window_) window_->close();
+  tool_->Close();
 }
 
 void MeasurementsPresenter::RecordTaken() {
-  if (window_ && window_->isVisible()) updating_->Request();
+  if (tool_->Shown()) updating_->Request();
 }
 
 void MeasurementsPresenter::Update() {
-  if (window_ && window_->isVisible()) updating_->Now();
+  if (tool_->Shown()) updating_->Now();
 }
 
 void MeasurementsPresenter::Refresh() {
-  if (!window_ || !window_->isVisible()) return;
+  if (!tool_->Shown()) return;
   if (!state_.record) {
-    window_->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
+    Window()->SetText(QStringLiteral("Brak rekordu: nacisnij START."));
     return;
   }
   const acquisition::RecordSettings& record = *state_.record;
@@ -119,10 +111,10 @@ void MeasurementsPresenter::Refresh() {
       text += "\n" + atCursors.join(QStringLiteral(", "));
     }
   }
-  window_->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie), do kodow "
-                                            "zaokraglona.\n") +
-                                 text
-                           : text);
+  Window()->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie), do kodow "
+                                             "zaokraglona.\n") +
+                                  text
+                            : text);
 }
 
 }  // namespace ui

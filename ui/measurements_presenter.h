@@ -3,7 +3,6 @@
 // kRefreshMs so that it never holds up the loop.
 #pragma once
 
-#include <QAction>
 #include <QObject>
 #include <array>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "traces/math_trace.h"
 #include "ui/refresh_throttle.h"
 
+class QAction;
 class QWidget;
 
 namespace ui {
@@ -22,6 +22,7 @@ namespace ui {
 class CalibrationKeeper;
 class MeasurementWindow;
 class ScopeChart;
+class ToolWindow;
 
 class MeasurementsPresenter : public QObject {
   Q_OBJECT
@@ -35,8 +36,8 @@ class MeasurementsPresenter : public QObject {
 
   // "Pomiary": checked while the window shows; checking it opens the window beside the main
   // window, unchecking it (or closing the window) hides it.
-  QAction* WindowAction() { return &windowAction_; }
-  MeasurementWindow* Window() const { return window_.get(); }
+  QAction* WindowAction();
+  MeasurementWindow* Window() const;
 
   // After a record: at once, or, when the last refresh is less than kRefreshMs old, once that
   // time is up (the newest record then).
@@ -56,15 +57,12 @@ class MeasurementsPresenter : public QObject {
   void Close();
 
  private:
-  void Show(bool shown);
   void Refresh();
 
-  QWidget& mainWindow_;
   const acquisition::ScopeState& state_;
   ScopeChart& chart_;
   const CalibrationKeeper& calibration_;
-  QAction windowAction_;
-  std::unique_ptr<MeasurementWindow> window_;
+  ToolWindow* tool_;
   RefreshThrottle* updating_;
   std::optional<double> playedRateHz_;
   AverageSource averageSource_;

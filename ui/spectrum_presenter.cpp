@@ -1,13 +1,11 @@
 #include "ui/spectrum_presenter.h"
 
-#include <QEvent>
 #include <QWidget>
 #include <utility>
 
 #include "ui/calibration_keeper.h"
 #include "ui/spectrum_window.h"
-#include "ui/window_entry.h"
-#include "ui/window_placement.h"
+#include "ui/tool_window.h"
 
 namespace ui {
 namespace {
@@ -21,13 +19,15 @@ QString Hz(double hz) {
 
 SpectrumPresenter::SpectrumPresenter(QWidget& window, const acquisition::ScopeState& state,
                                      const CalibrationKeeper& calibration)
-    : QObject(&window),
-      mainWindow_(window),
-      state_(state),
-      calibration_(calibration),
-      windowAction_(QStringLiteral("Widmo")) {
-  windowAction_.setCheckable(true);
-  connect(&windowAction_, &QAction::toggled, this, [this](bool shown) { Show(shown); });
+    : QObject(&window), state_(state), calibration_(calibration) {
+  tool_ = new ToolWindow(window, QStringLiteral("Widmo"), [this](QWidget& main) {
+    auto made = std::make_unique<SpectrumWindow>(&main);
+    connect(made.get(), &SpectrumWindow::ChoiceChanged, this, &SpectrumPresenter::Restart);
+    return made;
+  });
+  connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+    if (shown) Take();
+  });
   due_.setSingleShot(true);
   connect(&due_, &QTimer::timeout, this, [this] { AskForPicture(); });
   worker_ = std::make_unique<spectrum::SpectrumWorker>([this](spectrum::SpectrumPicture picture) {
@@ -39,66 +39,85 @@ SpectrumPresenter::SpectrumPresenter(QWidget& window, const acquisition::ScopeSt
 
 SpectrumPresenter::~SpectrumPresenter() = default;
 
-void SpectrumPresenter::Show(bool shown) {
-  if (!shown) {
-    if (window_) window_->hide();
-    return;
-  }
-  if (!window_) {
-    window_ = std::make_unique<SpectrumWindow>(&mainWindow_);
-    new EntryFollowsWindow(windowAction_, *window_);
-    connect(window_.get(), &SpectrumWindow::ChoiceChanged, this, [this] {
-      restart_ = true;
-      sinceAsked_.invalidate();  // the new choice drawn at once
-      Take();
-    });
-    PlaceBeside(*window_, mainWindow_);
-  }
-  window_->show();
-  window_->raise();
-  Take();
+QAction* SpectrumPresenter::WindowAction() {
+  return tool_->Action();
+}
+SpectrumWindow* SpectrumPresenter::Window() const {
+  return static_cast<SpectrumWindow*>(tool_->Window());
 }
 
 void SpectrumPresenter::Close() {
-  if (window_) window_->close();
+  tool_->Close();
 }
 
 void SpectrumPresenter::RecordTaken() {
-  if (!window_ || !window_->isVisible()) return;
   Take();
+}
+
+std::optional<traces::MathOperation> SpectrumPresenter::MathTaken() const {
+  if (Window()->Source() != SpectrumSource::Math || !mathSource_) return std::nullopt;
+  return mathSource_();
+}
+
+QString SpectrumPresenter::Missing() const {
+  if (!state_.record) return QStringLiteral("Brak rekordu: nacisnij START.");
+  if (Window()->Source() == SpectrumSource::Math && !MathTaken()) {
+    return QStringLiteral("Matematyka jest wylaczona: wlacz ja w menu wykresu.");
+  }
+  return {};
+}
+
+std::array<std::vector<double>, 2> SpectrumPresenter::Inputs() const {
+  if (const auto* average = averageSource_ ? averageSource_() : nullptr) return *average;
+  const std::size_t samples = std::min<std::size_t>(state_.record->samples, state_.Inp1.size());
+  const auto end = static_cast<std::ptrdiff_t>(samples);
+  return {std::vector<double>(state_.Inp1.begin(), state_.Inp1.begin() + end),
+          std::vector<double>(state_.Inp2.begin(), state_.Inp2.begin() + end)};
 }
 
 spectrum::SpectrumJob SpectrumPresenter::JobFor(bool withRecord) const {
   const acquisition::RecordSettings& record = *state_.record;
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
   spectrum::SpectrumJob job;
-  if (withRecord) {
-    const auto* average = averageSource_ ? averageSource_() : nullptr;
-    const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
-    for (std::size_t c = 0; c < 2; ++c) {
-      const auto& buffer = c == 0 ? state_.Inp1 : state_.Inp2;
-      if (average) {
-        job.samples[c] = (*average)[c];
-      } else {
-        job.samples[c].assign(buffer.begin(), buffer.begin() + static_cast<long>(samples));
-      }
-    }
-  }
-  job.perCount = {units[0].perCount, units[1].perCount};
   job.rateHz = record.sampleRateHz;
   job.key = acquisition::AlikeKey(record);
-  job.window = window_->Window();
-  job.averaging = window_->Averaging();
-  job.records = window_->AveragedRecords();
+  job.window = Window()->Window();
+  job.averaging = Window()->Averaging();
+  job.records = Window()->AveragedRecords();
+  if (const std::optional<traces::MathOperation> math = MathTaken()) {
+    // The math trace in volts needs both channels calibrated; dBFS are taken on the counts'
+    // scale, where full scale is one channel's.
+    const bool volts =
+        units[0].volts() && units[1].volts() && Window()->Unit() != spectrum::LevelUnit::Dbfs;
+    job.unit = volts ? Window()->Unit() : spectrum::LevelUnit::Dbfs;
+    job.names = {traces::NameOf(*math), ""};
+    job.key += std::string("|") + traces::NameOf(*math);
+    if (withRecord) {
+      const auto inputs = Inputs();
+      job.samples[0] = (volts ? traces::MathOf(*math, inputs[0], inputs[1], units[0], units[1])
+                              : traces::MathOnCountsScale(*math, inputs[0], inputs[1]))
+                           .values;
+    }
+    return job;
+  }
+  if (withRecord) job.samples = Inputs();
+  job.perCount = {units[0].perCount, units[1].perCount};
   // Volts need a calibration: a record in counts is shown in dBFS.
   const bool volts = units[0].volts() || units[1].volts();
-  job.unit = volts ? window_->Unit() : spectrum::LevelUnit::Dbfs;
+  job.unit = volts ? Window()->Unit() : spectrum::LevelUnit::Dbfs;
   return job;
 }
 
+void SpectrumPresenter::Restart() {
+  restart_ = true;
+  sinceAsked_.invalidate();  // drawn at once
+  Take();
+}
+
 void SpectrumPresenter::Take() {
-  if (!window_ || !state_.record) {
-    if (window_) window_->Show({}, {}, 0, {}, 0, QStringLiteral("Brak rekordu: nacisnij START."));
+  if (!tool_->Shown()) return;
+  if (const QString missing = Missing(); !missing.isEmpty()) {
+    Window()->Show({}, 0, {}, 0, missing);
     return;
   }
   const qint64 age = sinceAsked_.isValid() ? sinceAsked_.elapsed() : kRefreshMs;
@@ -107,7 +126,7 @@ void SpectrumPresenter::Take() {
     return;
   }
   // Every record goes into an average; without one, only the record drawn is taken.
-  if (window_->Averaging() != spectrum::Averaging::None) {
+  if (Window()->Averaging() != spectrum::Averaging::None) {
     spectrum::SpectrumJob job = JobFor(true);
     job.restart = std::exchange(restart_, false);
     worker_->Submit(std::move(job));
@@ -117,9 +136,9 @@ void SpectrumPresenter::Take() {
 }
 
 void SpectrumPresenter::AskForPicture() {
-  if (!window_ || !window_->isVisible() || !state_.record) return;
+  if (!tool_->Shown() || !Missing().isEmpty()) return;
   sinceAsked_.start();
-  const bool added = window_->Averaging() != spectrum::Averaging::None &&
+  const bool added = Window()->Averaging() != spectrum::Averaging::None &&
                      added_ == state_.record->capturedAt && !restart_;
   spectrum::SpectrumJob job = JobFor(!added);
   job.restart = std::exchange(restart_, false);
@@ -129,25 +148,32 @@ void SpectrumPresenter::AskForPicture() {
 }
 
 void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
-  if (!window_ || !window_->isVisible()) return;
-  const formats::ChannelUnits units = calibration_.UnitsOf(state_);
-  const bool volts = units[0].volts() || units[1].volts();
+  if (!tool_->Shown()) return;
   const spectrum::LevelUnit unit = picture.unit;
-  const QString unitText = unit == spectrum::LevelUnit::Vrms
-                               ? QStringLiteral("V rms")
-                               : QString::fromLatin1(spectrum::SymbolOf(unit));
+  // A product's values are in V^2: its levels are of V^2.
+  const bool squared =
+      traces::MathOperationNamed(picture.channels[0].name) == traces::MathOperation::Product;
+  QString unitText = unit == spectrum::LevelUnit::Vrms
+                         ? QStringLiteral("V rms")
+                         : QString::fromLatin1(spectrum::SymbolOf(unit));
+  if (squared && unit != spectrum::LevelUnit::Dbfs) {
+    unitText =
+        unit == spectrum::LevelUnit::Vrms ? QStringLiteral("V^2 rms") : QStringLiteral("dB (V^2)");
+  }
   QString text;
   if (averageSource_ && averageSource_()) {
     text += QStringLiteral("Widmo sredniej rekordow (Usrednianie).\n");
   }
-  if (!volts && window_->Unit() != spectrum::LevelUnit::Dbfs) {
+  if (unit == spectrum::LevelUnit::Dbfs && Window()->Unit() != spectrum::LevelUnit::Dbfs) {
     text += QStringLiteral("Wartosci w kodach przetwornika: poziomy w dBFS.\n");
   }
-  for (std::size_t c = 0; c < 2; ++c) {
-    const spectrum::ChannelPicture& channel = picture.channels[c];
-    const QString name = c == 0 ? QStringLiteral("INP1") : QStringLiteral("INP2");
+  std::vector<SpectrumLevels> spectra;
+  for (const spectrum::ChannelPicture& channel : picture.channels) {
+    if (channel.levels.empty()) continue;
+    const QString name = QString::fromStdString(channel.name);
+    spectra.push_back({name, channel.levels});
     const auto level = [&](double meanSquare) {
-      return QString::number(spectrum::LevelIn(meanSquare, unit, units[c].perCount), 'f',
+      return QString::number(spectrum::LevelIn(meanSquare, unit, channel.perCount), 'f',
                              unit == spectrum::LevelUnit::Vrms ? 6 : 2) +
              " " + unitText;
     };
@@ -181,8 +207,7 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
     }
     text += "\n";
   }
-  window_->Show(picture.channels[0].levels, picture.channels[1].levels, picture.binHz, unitText,
-                picture.averaged, text.trimmed());
+  Window()->Show(spectra, picture.binHz, unitText, picture.averaged, text.trimmed());
 }
 
 }  // namespace ui

@@ -1,10 +1,9 @@
 // "Widmo" for the window: its menu entry tied to its visibility, and both channels' spectra of
-// the records on the chart, averaged as the window says. The spectra are taken on a worker
-// thread (the loop hands a copy of each record over and goes on) and drawn at most every
-// kRefreshMs.
+// the records on the chart (or the math trace's), averaged as the window says. The spectra are
+// taken on a worker thread (the loop hands a copy of each record over and goes on) and drawn at
+// most every kRefreshMs.
 #pragma once
 
-#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -12,17 +11,21 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "acquisition/scope_state.h"
 #include "spectrum/spectrum_worker.h"
+#include "traces/math_trace.h"
 
+class QAction;
 class QWidget;
 
 namespace ui {
 
 class CalibrationKeeper;
 class SpectrumWindow;
+class ToolWindow;
 
 class SpectrumPresenter : public QObject {
   Q_OBJECT
@@ -34,8 +37,8 @@ class SpectrumPresenter : public QObject {
                     const CalibrationKeeper& calibration);
   ~SpectrumPresenter() override;
 
-  QAction* WindowAction() { return &windowAction_; }
-  SpectrumWindow* Window() const { return window_.get(); }
+  QAction* WindowAction();
+  SpectrumWindow* Window() const;
 
   // After a record: into the averages, and drawn at once or once kRefreshMs are up.
   void RecordTaken();
@@ -43,25 +46,36 @@ class SpectrumPresenter : public QObject {
   // spectra are then taken of it, not of the record.
   using AverageSource = std::function<const std::array<std::vector<double>, 2>*()>;
   void SetAverageSource(AverageSource source) { averageSource_ = std::move(source); }
+  // The math trace's operation while it is on ("Matematyka"): the spectrum of the math trace
+  // is then taken when the window's source says so.
+  using MathSource = std::function<std::optional<traces::MathOperation>()>;
+  void SetMathSource(MathSource source) { mathSource_ = std::move(source); }
+  // The trace the spectra are taken of changed (the math trace switched on or off, or another
+  // operation): the averages start again.
+  void Restart();
   void Close();
 
  private:
-  void Show(bool shown);
   // After a record or a new choice.
   void Take();
   // Asks the worker for a picture, with the record on the chart unless it is in already.
   void AskForPicture();
   spectrum::SpectrumJob JobFor(bool withRecord) const;
+  // What stops a spectrum being taken (no record, the math trace off), or nothing.
+  QString Missing() const;
+  // The math trace's operation, when the spectra are taken of it.
+  std::optional<traces::MathOperation> MathTaken() const;
+  // The record's two channels in counts, or their average while averaging is on.
+  std::array<std::vector<double>, 2> Inputs() const;
   void Draw(const spectrum::SpectrumPicture& picture);
 
-  QWidget& mainWindow_;
   const acquisition::ScopeState& state_;
   const CalibrationKeeper& calibration_;
-  QAction windowAction_;
-  std::unique_ptr<SpectrumWindow> window_;
+  ToolWindow* tool_;
   QTimer due_;
   QElapsedTimer sinceAsked_;
   AverageSource averageSource_;
+  MathSource mathSource_;
   bool restart_ = false;                           // a new choice: averages start again
   std::chrono::system_clock::time_point added_{};  // the record last handed to the worker
   // Last: stopped (and its thread joined) before anything it reports to goes.

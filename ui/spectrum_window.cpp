@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "ui/chart_traces.h"
 #include "ui/envelope_graph.h"
 #include "ui/measurement_window.h"
 
@@ -28,22 +30,27 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   records_ = new QSpinBox(this);
   records_->setRange(2, 256);
   records_->setValue(8);
+  source_ = new QComboBox(this);
+  source_->addItems({QStringLiteral("INP1 i INP2"), QStringLiteral("Matematyka")});
   logarithmic_ = new QCheckBox(QStringLiteral("czestotliwosc log."), this);
   count_ = new QLabel(this);
   chart_ = new QCustomPlot(this);
   chart_->setMinimumSize(560, 300);
   chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-  for (const QColor color : {QColor(0, 0, 255), QColor(255, 0, 0)}) {
+  // The main chart's colours: INP1 red, INP2 blue, the math trace violet.
+  for (const QColor color : {QColor(255, 0, 0), QColor(0, 0, 255), ChartTraces::kMathColour}) {
     // Each pixel column from its bins' lowest to highest, as the main chart draws records.
     (new EnvelopeGraph(chart_->xAxis, chart_->yAxis))->setPen(QPen(color, 0));
   }
   chart_->graph(0)->setName(QStringLiteral("INP1"));
   chart_->graph(1)->setName(QStringLiteral("INP2"));
+  chart_->graph(2)->removeFromLegend();
   chart_->legend->setVisible(true);
   chart_->xAxis->setLabel(QStringLiteral("czestotliwosc [Hz]"));
   text_ = new PanelView(this);
 
   auto* controls = new QHBoxLayout;
+  controls->addWidget(source_);
   controls->addWidget(new QLabel(QStringLiteral("Okno:"), this));
   controls->addWidget(window_);
   controls->addWidget(new QLabel(QStringLiteral("Jednostka:"), this));
@@ -60,7 +67,7 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // Seven lines of text (each channel's fundamental, figures and peaks): the chart takes the rest.
   text_->setFixedHeight(QFontMetrics(text_->font()).lineSpacing() * 8);
 
-  for (QComboBox* box : {window_, unit_, averaging_}) {
+  for (QComboBox* box : {window_, unit_, averaging_, source_}) {
     connect(box, &QComboBox::currentIndexChanged, this, &SpectrumWindow::ChoiceChanged);
   }
   connect(records_, &QSpinBox::valueChanged, this, &SpectrumWindow::ChoiceChanged);
@@ -95,24 +102,40 @@ int SpectrumWindow::AveragedRecords() const {
 bool SpectrumWindow::LogarithmicFrequency() const {
   return logarithmic_->isChecked();
 }
+SpectrumSource SpectrumWindow::Source() const {
+  return static_cast<SpectrumSource>(source_->currentIndex());
+}
 
-void SpectrumWindow::Show(const std::vector<double>& inp1, const std::vector<double>& inp2,
-                          double binHz, const QString& levelTitle, int averaged,
-                          const QString& text) {
+void SpectrumWindow::Show(const std::vector<SpectrumLevels>& spectra, double binHz,
+                          const QString& levelTitle, int averaged, const QString& text) {
   const bool bins = binHz <= 0;
   chart_->xAxis->setLabel(bins ? QStringLiteral("prazek") : QStringLiteral("czestotliwosc [Hz]"));
   chart_->yAxis->setLabel(levelTitle);
-  for (int c = 0; c < 2; ++c) {
-    const std::vector<double>& levels = c == 0 ? inp1 : inp2;
+  for (int g = 0; g < chart_->graphCount(); ++g) {
+    QCPGraph* graph = chart_->graph(g);
+    const auto given =
+        std::find_if(spectra.begin(), spectra.end(), [&](const SpectrumLevels& spectrum) {
+          const int drawnOn = spectrum.name == QLatin1String("INP1")   ? 0
+                              : spectrum.name == QLatin1String("INP2") ? 1
+                                                                       : 2;
+          return drawnOn == g;
+        });
     QVector<double> keys, values;
-    keys.reserve(static_cast<qsizetype>(levels.size()));
-    values.reserve(static_cast<qsizetype>(levels.size()));
-    // Bin 0 (DC) has no place on a logarithmic axis.
-    for (std::size_t k = LogarithmicFrequency() ? 1 : 0; k < levels.size(); ++k) {
-      keys.push_back(static_cast<double>(k) * (bins ? 1 : binHz));
-      values.push_back(levels[k]);
+    if (given != spectra.end()) {
+      const std::vector<double>& levels = given->levels;
+      keys.reserve(static_cast<qsizetype>(levels.size()));
+      values.reserve(static_cast<qsizetype>(levels.size()));
+      // Bin 0 (DC) has no place on a logarithmic axis.
+      for (std::size_t k = LogarithmicFrequency() ? 1 : 0; k < levels.size(); ++k) {
+        keys.push_back(static_cast<double>(k) * (bins ? 1 : binHz));
+        values.push_back(levels[k]);
+      }
+      graph->setName(given->name);
+      graph->addToLegend();
+    } else {
+      graph->removeFromLegend();
     }
-    chart_->graph(c)->setData(keys, values, true);
+    graph->setData(keys, values, true);
   }
   if (followSpectra_) {
     chart_->rescaleAxes();

@@ -1,9 +1,10 @@
-// "Widmo": both channels' spectra on a chart of their own, with the window function, the unit
-// and the averaging chosen there, the count of records averaged, and the peaks and converter
-// figures; not modal, beside the main window.
+// "Widmo": both channels' spectra, or the math trace's, on a chart of their own, with the
+// window function, the unit and the averaging chosen there, the count of records averaged, and
+// the peaks and converter figures; not modal, beside the main window.
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "spectrum/levels.h"
 #include "spectrum/spectrum_average.h"
@@ -19,6 +20,15 @@ namespace ui {
 
 class PanelView;
 
+// What the spectra are taken of.
+enum class SpectrumSource { Channels, Math };
+
+// One spectrum drawn: "INP1" (red), "INP2" (blue) or the math trace (violet, by its name).
+struct SpectrumLevels {
+  QString name;
+  std::vector<double> levels;  // per bin, in the chosen unit
+};
+
 class SpectrumWindow : public QWidget {
   Q_OBJECT
 
@@ -32,11 +42,12 @@ class SpectrumWindow : public QWidget {
   spectrum::Averaging Averaging() const;
   int AveragedRecords() const;
   bool LogarithmicFrequency() const;
+  SpectrumSource Source() const;
 
-  // The two channels' levels per bin (in the chosen unit), the frequency of bin 1, the axis
-  // titles, the count averaged and the text of peaks and figures.
-  void Show(const std::vector<double>& inp1, const std::vector<double>& inp2, double binHz,
-            const QString& levelTitle, int averaged, const QString& text);
+  // The spectra (those not given are not drawn), the frequency of bin 1, the level axis's
+  // title, the count averaged and the text of peaks and figures.
+  void Show(const std::vector<SpectrumLevels>& spectra, double binHz, const QString& levelTitle,
+            int averaged, const QString& text);
   QString Text() const;
   QString CountText() const;
 
@@ -44,6 +55,7 @@ class SpectrumWindow : public QWidget {
   QComboBox* UnitBox() const { return unit_; }
   QComboBox* AveragingBox() const { return averaging_; }
   QSpinBox* RecordsBox() const { return records_; }
+  QComboBox* SourceBox() const { return source_; }
   QCustomPlot* Chart() const { return chart_; }
 
  signals:
@@ -55,6 +67,7 @@ class SpectrumWindow : public QWidget {
   QComboBox* unit_;
   QComboBox* averaging_;
   QSpinBox* records_;
+  QComboBox* source_;
   QCheckBox* logarithmic_;
   QLabel* count_;
   QCustomPlot* chart_;

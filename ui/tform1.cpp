@@ -54,6 +54,8 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   traces_ = new TracesPresenter(*this, state_, *ui_->Chart1, *calibration_, dialogs_);
   xy_ = new XyPresenter(*this, state_, *calibration_, *traces_);
   spectrum_->SetAverageSource([this] { return traces_->AverageValues(); });
+  spectrum_->SetMathSource([this] { return traces_->ShownMathOperation(); });
+  connect(traces_, &TracesPresenter::MathSwitched, spectrum_, &SpectrumPresenter::Restart);
   measurements_->SetAverageSource([this] { return traces_->AverageValues(); });
   measurements_->SetMathSource([this] { return traces_->MathValues(); });
   connect(traces_, &TracesPresenter::TracesChanged, measurements_, &MeasurementsPresenter::Update);

@@ -16,9 +16,6 @@
 namespace ui {
 namespace {
 
-// The product of two channels on the chart's counts: full scale times full scale is full scale.
-constexpr double kProductPerCount = 2048;
-
 std::vector<double> AsValues(const std::array<std::int32_t, acquisition::kBufferLength>& buffer,
                              std::size_t samples) {
   return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(samples)};
@@ -49,10 +46,10 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
 
   mathWindow_ = new ToolWindow(window, QStringLiteral("Matematyka"), [this](QWidget& main) {
     auto made = std::make_unique<MathWindow>(&main);
-    connect(made.get(), &MathWindow::ChoiceChanged, this, &TracesPresenter::TakeMath);
+    connect(made.get(), &MathWindow::ChoiceChanged, this, &TracesPresenter::MathChosen);
     return made;
   });
-  connect(mathWindow_, &ToolWindow::ShownChanged, this, &TracesPresenter::TakeMath);
+  connect(mathWindow_, &ToolWindow::ShownChanged, this, &TracesPresenter::MathChosen);
 
   referencesWindow_ = new ToolWindow(window, QStringLiteral("Wzorzec"), [this](QWidget& main) {
     auto made = std::make_unique<ReferencesWindow>(&main);
@@ -92,6 +89,16 @@ MathWindow* TracesPresenter::Math() const {
 }
 ReferencesWindow* TracesPresenter::References() const {
   return static_cast<ReferencesWindow*>(referencesWindow_->Window());
+}
+
+std::optional<traces::MathOperation> TracesPresenter::ShownMathOperation() const {
+  if (!mathWindow_->Shown()) return std::nullopt;
+  return Math()->Operation();
+}
+
+void TracesPresenter::MathChosen() {
+  TakeMath();
+  emit MathSwitched();
 }
 
 const std::array<std::vector<double>, 2>* TracesPresenter::AverageValues() const {
@@ -155,10 +162,7 @@ void TracesPresenter::TakeMath() {
   math_ = traces::MathOf(operation, inp1, inp2, units[0], units[1]);
 
   // On the chart, in counts: the operation on the counts, the product scaled to full scale.
-  traces::MathTrace onChart = traces::MathOf(operation, inp1, inp2, {}, {});
-  if (operation == traces::MathOperation::Product) {
-    for (double& value : onChart.values) value /= kProductPerCount;
-  }
+  const traces::MathTrace onChart = traces::MathOnCountsScale(operation, inp1, inp2);
   chart_.ShowMath(&onChart.values);
 
   // The math trace's summary, and whether it is taken of the average.

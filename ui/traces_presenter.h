@@ -53,6 +53,8 @@ class TracesPresenter : public QObject {
   const std::array<std::vector<double>, 2>* AverageValues() const;
   // The math trace of the record (or of the average), while it is on.
   const traces::MathTrace* MathValues() const { return math_ ? &*math_ : nullptr; }
+  // The math trace's operation while it is on.
+  std::optional<traces::MathOperation> ShownMathOperation() const;
   const traces::ReferenceTraces& Kept() const { return references_; }
   // A record being saved takes the math trace shown as a column of its own (where its format
   // has room for one).
@@ -62,12 +64,16 @@ class TracesPresenter : public QObject {
  signals:
   // The average or the math trace changed: the views that take them redraw.
   void TracesChanged();
+  // The math trace was switched on or off, or its operation changed.
+  void MathSwitched();
 
  private:
   void AveragingShown(bool shown);
   // The average and the math trace on the chart and in their windows.
   void Draw();
   void TakeMath();
+  // The math trace switched on or off, or another operation.
+  void MathChosen();
   void ShowReferences();
   void TakeReference();
   void LoadReference();

@@ -11,32 +11,17 @@ skip_without_display_tools
 
 begin_display_test
 start_x_server "$work"
-cd "$work"
-QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --simulate >"$work/program.log" 2>&1 &
-program_pid=$!
-wait_for_window "$program_pid" Karta
-main_window=$window
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-origin_x=$X
-origin_y=$Y
-
-xdotool mousemove --sync $((origin_x + 52)) $((origin_y + 432)) click 1 # START
-sleep 1.5
+start_program "$bin_dir"
 # The chart's menu: Zapisz wykres, Kopiuj, Zapisz rekord, Zapisuj kazdy rekord, Pomiary, Widmo.
-xdotool mousemove --sync $((origin_x + 300)) $((origin_y + 200)) click 3
-sleep 0.5
-xdotool key --delay 80 Down Down Down Down Down Down Return
+choose_from_chart_menu 6
 wait_for_window "$program_pid" '^Widmo$'
 echo "ok: '$caption' opened from the chart's menu"
 sleep 1.5 # a few records, each refresh at most five times a second
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# The part of the window on the 1024 x 768 screen.
-width=$((WIDTH < 1024 - X ? WIDTH : 1024 - X))
-height=$((HEIGHT < 768 - Y ? HEIGHT : 768 - Y))
+visible_part "$window"
 [ "$width" -gt 200 ] && [ "$height" -gt 200 ] || fail "Widmo is off the screen at $X,$Y"
 "$bin_dir/screen_probe" "$X" "$Y" "$width" "$height" "$work/widmo.png" >/dev/null
-for colour in blue red; do
+for colour in red blue; do
   read -r pixels columns highest median <<EOT
 $("$bin_dir/screen_probe" --trace "$colour" "$X" "$Y" "$width" "$height")
 EOT
@@ -44,10 +29,10 @@ EOT
   [ "$columns" -gt $((width / 2)) ] || fail "the $colour spectrum is missing ($columns columns)"
   eval "${colour}_highest=$highest ${colour}_median=$median"
 done
-# INP1's 10 Hz sine: some 70 dB above its noise, the peak well above where most columns end.
+# INP1's sine: some 70 dB above its noise, the peak well above where most columns end.
 # shellcheck disable=SC2154 # set by the eval above
-[ $((blue_median - blue_highest)) -gt $((height / 4)) ] ||
-  fail "INP1's peak (row $blue_highest) does not stand above its floor (row $blue_median)"
-echo "ok: INP1's sine stands $((blue_median - blue_highest)) rows above its noise floor"
+[ $((red_median - red_highest)) -gt $((height / 4)) ] ||
+  fail "INP1's peak (row $red_highest) does not stand above its floor (row $red_median)"
+echo "ok: INP1's sine stands $((red_median - red_highest)) rows above its noise floor"
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended with Widmo open"
 echo "PASS"

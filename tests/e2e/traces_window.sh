@@ -10,36 +10,19 @@ skip_without_display_tools
 
 begin_display_test
 start_x_server "$work"
-cd "$work"
-QT_QPA_PLATFORM=xcb "$bin_dir/oscyloskop" --simulate >"$work/program.log" 2>&1 &
-program_pid=$!
-wait_for_window "$program_pid" Karta
-eval "$(xdotool getwindowgeometry --shell "$window")"
-origin_x=$X
-origin_y=$Y
-
-# choose N: the chart's menu opened with the right button, its Nth entry chosen with the keys.
-# Each N clicks at a point of its own: --sync waits for the pointer to move.
-choose() {
-  xdotool mousemove --sync $((origin_x + 280 + $1)) $((origin_y + 200)) click 3
-  sleep 0.5
-  # shellcheck disable=SC2046 # N words "Down"
-  xdotool key --delay 80 $(yes Down | head -n "$1") Return
-}
+start_program "$bin_dir"
 # trace COLOUR X Y WIDTH HEIGHT: "pixels columns highest median" of that colour there.
 trace() {
   "$bin_dir/screen_probe" --trace "$@"
 }
 
-xdotool mousemove --sync $((origin_x + 52)) $((origin_y + 432)) click 1 # START
-sleep 1.5
 read -r before _ <<EOT
 $(trace violet "$origin_x" "$origin_y" 560 420)
 EOT
 [ "$before" -eq 0 ] || fail "violet on the chart before Matematyka ($before pixels)"
 # The menu: Zapisz wykres, Kopiuj, Zapisz rekord, Zapisuj kazdy rekord, Pomiary, Widmo,
 # Usrednianie, Matematyka, Wzorzec, XY.
-choose 8
+choose_from_chart_menu 8
 wait_for_window "$program_pid" '^Matematyka$'
 sleep 1
 read -r pixels columns _ <<EOT
@@ -48,12 +31,10 @@ EOT
 echo "math trace: $pixels violet pixels in $columns columns of the chart"
 [ "$columns" -gt 150 ] || fail "no math trace across the chart ($columns columns)"
 
-choose 10
+choose_from_chart_menu 10
 wait_for_window "$program_pid" '^XY$'
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-width=$((WIDTH < 1024 - X ? WIDTH : 1024 - X))
-height=$((HEIGHT < 768 - Y ? HEIGHT : 768 - Y))
+visible_part "$window"
 read -r pixels columns highest median <<EOT
 $(trace green "$X" "$Y" "$width" "$height")
 EOT

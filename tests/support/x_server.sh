@@ -69,3 +69,35 @@ wait_for_window() {
   [ -n "$window" ] || fail "no window${2:+ named '$2'} of the program"
   caption=$(xdotool getwindowname "$window")
 }
+
+# start_program BIN_DIR: the program on the simulated card, started in $work, its pid in
+# program_pid; waits for its main window, whose corner on the screen (without a window manager
+# there is no frame) goes into origin_x and origin_y, and presses START.
+start_program() {
+  (cd "$work" && QT_QPA_PLATFORM=xcb exec "$1/oscyloskop" --simulate) >"$work/program.log" 2>&1 &
+  program_pid=$!
+  wait_for_window "$program_pid" Karta
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  origin_x=$X
+  origin_y=$Y
+  xdotool mousemove --sync $((origin_x + 52)) $((origin_y + 432)) click 1 # START
+  sleep 1.5
+}
+
+# choose_from_chart_menu N: the chart's menu opened with the right button and its Nth entry
+# chosen with the keys. Each N clicks at a point of its own: --sync waits for the pointer to
+# move, and a pointer already there would hold it up.
+choose_from_chart_menu() {
+  xdotool mousemove --sync $((origin_x + 280 + $1)) $((origin_y + 200)) click 3
+  sleep 0.5
+  # shellcheck disable=SC2046 # N words "Down"
+  xdotool key --delay 80 $(yes Down | head -n "$1") Return
+}
+
+# visible_part WINDOW: the window's corner in X and Y and, of its size, the part on the
+# 1024 x 768 screen in width and height.
+visible_part() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  width=$((WIDTH < 1024 - X ? WIDTH : 1024 - X))
+  height=$((HEIGHT < 768 - Y ? HEIGHT : 768 - Y))
+}

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 
 #include "formats/record_file.h"
+#include "spectrum/levels.h"
+#include "spectrum/spectrum.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/menu_fixture.h"
 #include "traces/record_average.h"
@@ -128,6 +130,46 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Drawn("Matematyka"), nullptr);
   EXPECT_EQ(Traces().MathValues(), nullptr);
+}
+
+// Widmo takes the math trace as its source: the spectrum of INP1 - INP2 itself, in violet, and
+// a word that the math trace is off when it is.
+TEST_F(TracesWindowTest, TheSpectrumOfTheMathTrace) {
+  TakeRecord();
+  MenuAction("Matematyka")->trigger();
+  MenuAction("Widmo")->trigger();
+  ui::SpectrumWindow* window = form->Spectrum();
+  window->SourceBox()->setCurrentText("Matematyka");
+  QTRY_VERIFY_WITH_TIMEOUT(window->Text().contains("INP1 - INP2: podstawowa"), 2000);
+  EXPECT_FALSE(window->Text().contains("INP1:")) << window->Text().toStdString();
+
+  // Bin for bin the spectrum of the record's difference, in dBFS (no calibration).
+  const auto& state = form->state();
+  std::vector<double> difference(Samples());
+  for (std::size_t i = 0; i < Samples(); ++i) difference[i] = state.Inp1[i] - state.Inp2[i];
+  spectrum::SpectrumAnalyzer analyzer;
+  const spectrum::Spectrum expected =
+      analyzer.Of(difference, 1, state.record->sampleRateHz, window->Window());
+  const QCPGraph* drawn = window->Chart()->graph(2);
+  ASSERT_EQ(static_cast<std::size_t>(drawn->dataCount()), expected.power.size());
+  EXPECT_EQ(drawn->name(), "INP1 - INP2");
+  EXPECT_EQ(window->Chart()->graph(0)->dataCount(), 0);
+  for (const std::size_t bin :
+       {std::size_t{1}, expected.power.size() / 7, expected.power.size() - 1}) {
+    EXPECT_NEAR(drawn->data()->at(static_cast<int>(bin))->value,
+                spectrum::LevelIn(expected.power[bin], spectrum::LevelUnit::Dbfs, 1), 1e-9)
+        << "bin " << bin;
+  }
+
+  // The math trace off: nothing to take the spectrum of, and the window says why.
+  MenuAction("Matematyka")->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(
+      window->Text(), QStringLiteral("Matematyka jest wylaczona: wlacz ja w menu wykresu."), 2000);
+  EXPECT_EQ(window->Chart()->graph(2)->dataCount(), 0);
+  // Back to the channels: both spectra.
+  window->SourceBox()->setCurrentText("INP1 i INP2");
+  QTRY_VERIFY_WITH_TIMEOUT(window->Text().contains("INP2: "), 2000);
+  EXPECT_GT(window->Chart()->graph(0)->dataCount(), 0);
 }
 
 TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
