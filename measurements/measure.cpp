@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace measurements {
 namespace {
 
 // Where the line through samples i-1 and i reaches `level`, in samples.
-double CrossingAt(std::span<const std::int32_t> x, std::size_t i, double level) {
+template <typename Sample>
+double CrossingAt(std::span<const Sample> x, std::size_t i, double level) {
   const double a = x[i - 1], b = x[i];
   return b == a ? static_cast<double>(i) : static_cast<double>(i - 1) + (level - a) / (b - a);
 }
@@ -20,18 +22,14 @@ struct Crossings {
 // Crossings of the mid level with hysteresis: the signal must go past mid -/+ hysteresis before
 // the next crossing in the other direction counts; the crossing itself is where it passed mid.
 struct MidCrossingFinder {
-  // Samples are integers: v > x holds exactly when v > floor(x), v < x when v < ceil(x).
   MidCrossingFinder(double midLevel, double hysteresis)
-      : mid(midLevel),
-        high(static_cast<std::int32_t>(std::floor(midLevel + hysteresis))),
-        low(static_cast<std::int32_t>(std::ceil(midLevel - hysteresis))),
-        atOrBelow(static_cast<std::int32_t>(std::floor(midLevel))),
-        atOrAbove(static_cast<std::int32_t>(std::ceil(midLevel))) {}
+      : mid(midLevel), high(midLevel + hysteresis), low(midLevel - hysteresis) {}
 
-  void Step(std::span<const std::int32_t> x, std::size_t i) {
-    const std::int32_t v = x[i];
-    if (v <= atOrBelow) lastAtOrBelow = i;
-    if (v >= atOrAbove) lastAtOrAbove = i;
+  template <typename Sample>
+  void Step(std::span<const Sample> x, std::size_t i) {
+    const double v = x[i];
+    if (v <= mid) lastAtOrBelow = i;
+    if (v >= mid) lastAtOrAbove = i;
     if (v > high && side != Side::High) {
       if (side == Side::Low) found.rising.push_back(CrossingAt(x, lastAtOrBelow + 1, mid));
       side = Side::High;
@@ -41,8 +39,7 @@ struct MidCrossingFinder {
     }
   }
 
-  double mid;
-  std::int32_t high, low, atOrBelow, atOrAbove;
+  double mid, high, low;
   enum class Side { Unknown, Low, High } side = Side::Unknown;
   std::size_t lastAtOrBelow = 0, lastAtOrAbove = 0;
   Crossings found;
@@ -53,17 +50,14 @@ struct MidCrossingFinder {
 // a falling one otherwise). Sums the edges' times in samples.
 struct EdgeTimer {
   EdgeTimer(double fromLevel, double toLevel)
-      : from(fromLevel),
-        to(toLevel),
-        rising(toLevel > fromLevel),
-        fromInt(static_cast<std::int32_t>(rising ? std::floor(fromLevel) : std::ceil(fromLevel))),
-        toInt(static_cast<std::int32_t>(rising ? std::floor(toLevel) : std::ceil(toLevel))) {}
+      : from(fromLevel), to(toLevel), rising(toLevel > fromLevel) {}
 
-  bool Past(std::int32_t v, std::int32_t level) const { return rising ? v > level : v < level; }
+  bool Past(double v, double level) const { return rising ? v > level : v < level; }
 
-  void Step(std::span<const std::int32_t> x, std::size_t i) {
-    const std::int32_t v = x[i];
-    if (!Past(v, fromInt)) {
+  template <typename Sample>
+  void Step(std::span<const Sample> x, std::size_t i) {
+    const double v = x[i];
+    if (!Past(v, from)) {
       armed = true;
       started = false;
       return;
@@ -72,7 +66,7 @@ struct EdgeTimer {
       start = CrossingAt(x, i, from);  // x[i - 1] was at or before `from`
       started = true;
     }
-    if (started && Past(v, toInt)) {
+    if (started && Past(v, to)) {
       durations.push_back(CrossingAt(x, i, to) - start);
       armed = started = false;
     }
@@ -88,7 +82,6 @@ struct EdgeTimer {
 
   double from, to;
   bool rising;
-  std::int32_t fromInt, toInt;
   bool armed = false;    // the signal was at or before `from` since the last edge
   bool started = false;  // and has since gone past `from`, at `start`
   double start = 0;
@@ -105,19 +98,21 @@ struct Levels {
 };
 
 // Base and top as IEEE 181's histogram method gives them: the histogram of the samples from
-// `low` to `high` in at most kMostBins bins, split at `mean`; each part's fullest bin (the one
-// nearest the part's end on a tie) gives its level as the mean of the samples in it, or, without
-// a clear mode, the part's end.
-Levels HistogramLevels(std::span<const std::int32_t> x, std::optional<std::size_t> skip,
-                       std::int32_t low, std::int32_t high, double mean) {
-  const std::int64_t values = static_cast<std::int64_t>(high) - low + 1;
-  const int bins = static_cast<int>(std::min<std::int64_t>(kMostBins, values));
-  const double width = static_cast<double>(values) / bins;
+// `low` to `high` in at most kMostBins bins (a count wide at the least), split at `mean`; each
+// part's fullest bin (the one nearest the part's end on a tie) gives its level as the mean of
+// the samples in it, or, without a clear mode, the part's end.
+template <typename Sample>
+Levels HistogramLevels(std::span<const Sample> x, std::optional<std::size_t> skip, double low,
+                       double high, double mean) {
+  const double values = high - low + 1;  // whole counts: how many values the samples can take
+  const int bins = static_cast<int>(std::min<double>(kMostBins, std::floor(values)));
+  const double width = values / bins;
   const auto binOf = [&](double v) {
     return std::min(bins - 1, static_cast<int>((v - low) / width));
   };
   std::vector<std::int64_t> lowerCount(static_cast<std::size_t>(bins)), upperCount(lowerCount);
-  std::vector<std::int64_t> lowerSum(lowerCount), upperSum(lowerCount);
+  // Sums of whole counts are exact in a double for any record the card or a file gives.
+  std::vector<double> lowerSum(lowerCount.size()), upperSum(lowerCount.size());
   std::int64_t lowerTotal = 0, upperTotal = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (i == skip) continue;
@@ -133,9 +128,8 @@ Levels HistogramLevels(std::span<const std::int32_t> x, std::optional<std::size_
     }
   }
   const int split = binOf(mean);
-  const auto level = [&](const std::vector<std::int64_t>& count,
-                         const std::vector<std::int64_t>& sum, std::int64_t total, int first,
-                         int last, bool lowerPart, double end) {
+  const auto level = [&](const std::vector<std::int64_t>& count, const std::vector<double>& sum,
+                         std::int64_t total, int first, int last, bool lowerPart, double end) {
     if (total == 0) return end;
     std::size_t mode = static_cast<std::size_t>(lowerPart ? first : last);
     for (int b = first; b <= last; ++b) {
@@ -184,33 +178,38 @@ std::optional<Period> PeriodOf(const std::vector<double>& rising) {
   return period;
 }
 
-}  // namespace
-
-ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sampleRateHz,
-                            std::optional<std::size_t> marker) {
+// Whole counts (a record) or counts with fractions (an average), each read as it is stored.
+template <typename Sample>
+ChannelMeasurements MeasureSamples(std::span<const Sample> samples, double sampleRateHz,
+                                   std::optional<std::size_t> marker) {
   ChannelMeasurements m;
   if (marker && *marker >= samples.size()) marker.reset();
   if (samples.empty() || (marker && samples.size() == 1)) return m;
   // The marker's place bridged by its neighbours, for the times.
-  std::vector<std::int32_t> bridged;
+  std::vector<Sample> bridged;
   if (marker) {
     bridged.assign(samples.begin(), samples.end());
     const std::size_t k = *marker;
-    const std::int32_t before = k > 0 ? bridged[k - 1] : bridged[k + 1];
-    const std::int32_t after = k + 1 < bridged.size() ? bridged[k + 1] : bridged[k - 1];
-    bridged[k] = static_cast<std::int32_t>(
-        std::lround((static_cast<double>(before) + static_cast<double>(after)) / 2));
+    const double before = k > 0 ? bridged[k - 1] : bridged[k + 1];
+    const double after = k + 1 < bridged.size() ? bridged[k + 1] : bridged[k - 1];
+    if constexpr (std::is_integral_v<Sample>) {
+      bridged[k] = static_cast<Sample>(std::lround((before + after) / 2));
+    } else {
+      bridged[k] = (before + after) / 2;
+    }
     samples = bridged;
   }
-  // Sums of integers are exact: no rounding however long the record.
-  std::int64_t sum = 0, sumOfSquares = 0;
+  // Whole counts summed as integers, exact however long the record (and a short dependency
+  // chain: this loop sets the pace).
+  using Sum = std::conditional_t<std::is_integral_v<Sample>, std::int64_t, double>;
+  Sum sum = 0, sumOfSquares = 0;
   const std::size_t first = marker == std::size_t{0} ? 1 : 0;
-  std::int32_t low = samples[first], high = samples[first];
+  Sample low = samples[first], high = samples[first];
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (i == marker) continue;
-    const std::int32_t v = samples[i];
+    const Sample v = samples[i];
     sum += v;
-    sumOfSquares += static_cast<std::int64_t>(v) * v;
+    sumOfSquares += static_cast<Sum>(v) * v;
     low = std::min(low, v);
     high = std::max(high, v);
   }
@@ -219,7 +218,8 @@ ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sample
   m.maximum = high;
   m.mean = static_cast<double>(sum / n);
   m.rms = static_cast<double>(std::sqrt(sumOfSquares / n));
-  const long double spread = n * sumOfSquares - static_cast<long double>(sum) * sum;
+  const long double spread =
+      n * sumOfSquares - static_cast<long double>(sum) * static_cast<long double>(sum);
   m.acRms = static_cast<double>(std::sqrt(std::max<long double>(spread, 0)) / n);
   m.clipped = low <= kLowestCount || high >= kHighestCount;
 
@@ -275,6 +275,18 @@ ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sample
     m.fallTime = edge(fall);
   }
   return m;
+}
+
+}  // namespace
+
+ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sampleRateHz,
+                            std::optional<std::size_t> marker) {
+  return MeasureSamples(samples, sampleRateHz, marker);
+}
+
+ChannelMeasurements Measure(std::span<const double> samples, double sampleRateHz,
+                            std::optional<std::size_t> marker) {
+  return MeasureSamples(samples, sampleRateHz, marker);
 }
 
 }  // namespace measurements

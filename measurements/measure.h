@@ -51,5 +51,8 @@ inline constexpr double kMostPeriodJitter = 0.1;
 // trigger marker), left out of the levels and bridged by its neighbours for the times.
 ChannelMeasurements Measure(std::span<const std::int32_t> samples, double sampleRateHz,
                             std::optional<std::size_t> marker = std::nullopt);
+// The same of counts with fractions (an average of records), never rounded.
+ChannelMeasurements Measure(std::span<const double> samples, double sampleRateHz,
+                            std::optional<std::size_t> marker = std::nullopt);
 
 }  // namespace measurements

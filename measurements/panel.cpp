@@ -13,13 +13,13 @@ std::string Value(double counts, const ValueUnit& unit) {
 }
 
 // The channel's sample under a time cursor, when the cursor lies on the record.
-std::optional<std::int32_t> SampleAt(std::span<const std::int32_t> x, double position) {
+std::optional<double> SampleAt(std::span<const double> x, double position) {
   const double index = std::round(position);
   if (index < 0 || index >= static_cast<double>(x.size())) return std::nullopt;
   return x[static_cast<std::size_t>(index)];
 }
 
-std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+std::string CursorText(std::span<const double> inp1, std::span<const double> inp2,
                        const RecordFacts& facts, const std::array<ValueUnit, 2>& units,
                        const CursorPositions& cursors) {
   const double secondsPerSample = facts.sampleRateHz > 0 ? 1 / facts.sampleRateHz : 0;
@@ -57,7 +57,7 @@ std::string CursorText(std::span<const std::int32_t> inp1, std::span<const std::
 
 }  // namespace
 
-std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+std::string PanelText(std::span<const double> inp1, std::span<const double> inp2,
                       const RecordFacts& facts, const Calibration& calibration,
                       const std::optional<CursorPositions>& cursors) {
   const std::array<ValueUnit, 2> units =

@@ -32,7 +32,8 @@ struct CursorPositions {
 // The measurements of both channels, in the calibration's units, under a heading with the
 // record's time and rate; then, when `cursors` are given, each cursor's position, delta t,
 // 1/delta t, delta value and both channels' values at each time cursor. In Polish.
-std::string PanelText(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
+// Counts with fractions (an average of records) are measured and shown as they are.
+std::string PanelText(std::span<const double> inp1, std::span<const double> inp2,
                       const RecordFacts& facts, const Calibration& calibration,
                       const std::optional<CursorPositions>& cursors);
 

@@ -83,6 +83,12 @@ RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const s
   return {{Measure(inp1, sampleRateHz, inp1Marker), Measure(inp2, sampleRateHz)}, units};
 }
 
+RecordReport MeasureRecord(std::span<const double> inp1, std::span<const double> inp2,
+                           double sampleRateHz, const std::array<ValueUnit, 2>& units,
+                           std::optional<std::size_t> inp1Marker) {
+  return {{Measure(inp1, sampleRateHz, inp1Marker), Measure(inp2, sampleRateHz)}, units};
+}
+
 std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,
                       Language language) {
   std::string text;

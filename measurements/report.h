@@ -21,6 +21,10 @@ struct RecordReport {
 RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const std::int32_t> inp2,
                            double sampleRateHz, const std::array<ValueUnit, 2>& units = {},
                            std::optional<std::size_t> inp1Marker = std::nullopt);
+// The same of counts with fractions (an average of records).
+RecordReport MeasureRecord(std::span<const double> inp1, std::span<const double> inp2,
+                           double sampleRateHz, const std::array<ValueUnit, 2>& units = {},
+                           std::optional<std::size_t> inp1Marker = std::nullopt);
 
 // A line per measurement with both channels side by side, after `heading` lines.
 std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,

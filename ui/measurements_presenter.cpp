@@ -81,20 +81,16 @@ void MeasurementsPresenter::Refresh() {
         {chart_.CursorPosition(Cursor::Time1), chart_.CursorPosition(Cursor::Time2)},
         {chart_.CursorPosition(Cursor::Value1), chart_.CursorPosition(Cursor::Value2)}};
   }
-  // While records are averaged, the average: rounded to counts, as the measurements take them.
+  // While records are averaged, the average, in its fractions.
   const auto* average = averageSource_ ? averageSource_() : nullptr;
-  std::array<std::vector<std::int32_t>, 2> averaged;
-  std::span<const std::int32_t> inp1{state_.Inp1.data(), samples};
-  std::span<const std::int32_t> inp2{state_.Inp2.data(), samples};
-  if (average) {
-    for (std::size_t c = 0; c < 2; ++c) {
-      for (const double value : (*average)[c]) {
-        averaged[c].push_back(static_cast<std::int32_t>(std::lround(value)));
-      }
-    }
-    inp1 = averaged[0];
-    inp2 = averaged[1];
-  }
+  const auto end = static_cast<std::ptrdiff_t>(samples);
+  const std::array<std::vector<double>, 2> taken =
+      average ? std::array<std::vector<double>, 2>{}
+              : std::array<std::vector<double>, 2>{
+                    std::vector<double>(state_.Inp1.begin(), state_.Inp1.begin() + end),
+                    std::vector<double>(state_.Inp2.begin(), state_.Inp2.begin() + end)};
+  const std::span<const double> inp1 = average ? (*average)[0] : taken[0];
+  const std::span<const double> inp2 = average ? (*average)[1] : taken[1];
   QString text = QString::fromStdString(
       measurements::PanelText(inp1, inp2, facts, calibration_.calibration(), cursors));
   if (const traces::MathTrace* math = mathSource_ ? mathSource_() : nullptr) {
@@ -111,10 +107,7 @@ void MeasurementsPresenter::Refresh() {
       text += "\n" + atCursors.join(QStringLiteral(", "));
     }
   }
-  Window()->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie), do kodow "
-                                             "zaokraglona.\n") +
-                                  text
-                            : text);
+  Window()->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie).\n") + text : text);
 }
 
 }  // namespace ui

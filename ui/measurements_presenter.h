@@ -47,7 +47,7 @@ class MeasurementsPresenter : public QObject {
   // A played file's rate, which the card has not: the measurements take it.
   void SetPlayedRate(double sampleRateHz) { playedRateHz_ = sampleRateHz; }
   // Where the average of records comes from while averaging is on ("Usrednianie"): the
-  // measurements then take it, rounded to counts, instead of the record.
+  // measurements then take it, in its fractions, instead of the record.
   using AverageSource = std::function<const std::array<std::vector<double>, 2>*()>;
   void SetAverageSource(AverageSource source) { averageSource_ = std::move(source); }
   // Where the math trace comes from while it is on ("Matematyka"): the text then ends with its

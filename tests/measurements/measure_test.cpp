@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Records, MeasureTest, testing::ValuesIn(Cases()), [](co
 });
 
 TEST(MeasureEmptyTest, NoSamplesMeasureNothing) {
-  const ChannelMeasurements m = measurements::Measure({}, 1e3);
+  const ChannelMeasurements m = measurements::Measure(std::span<const std::int32_t>{}, 1e3);
   EXPECT_FALSE(m.minimum || m.maximum || m.mean || m.rms || m.frequency);
 }
 
@@ -361,6 +361,42 @@ TEST(MeasureMarkerTest, TheTriggerMarkerIsLeftOut) {
     copy[end] = measurements::kHighestCount;
     EXPECT_FALSE(measurements::Measure(copy, 1e6, end).clipped) << end;
   }
+}
+
+// An average of records has fractions of a count: measured as they are, not rounded. A
+// trapezoid a few counts high (a small signal averaged out of the noise): its levels within a
+// hundredth of a count (the histogram's modal bin, a count wide, holds a few edge samples too),
+// its edges within a twentieth of a sample; rounded to whole counts, each would move by more.
+TEST(MeasureFractionsTest, CountsWithFractionsAreMeasuredAsTheyAre) {
+  constexpr double kBase = -10.25, kTop = 25.5;  // 35.75 counts apart
+  constexpr std::size_t kPeriod = 1000, kEdge = 50;
+  std::vector<double> x(20 * kPeriod);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::size_t t = i % kPeriod;
+    const double up = t < kEdge         ? double(t) / kEdge
+                      : t < 500         ? 1
+                      : t < 500 + kEdge ? 1 - double(t - 500) / kEdge
+                                        : 0;
+    x[i] = kBase + up * (kTop - kBase);
+  }
+  const ChannelMeasurements m = measurements::Measure(x, 1e6);
+  Check("base", m.base, {kBase, 0.01});
+  Check("top", m.top, {kTop, 0.01});
+  Check("minimum", m.minimum, {kBase, 0});
+  Check("maximum", m.maximum, {kTop, 0});
+  Check("rise time", m.riseTime, {0.8 * kEdge / 1e6, 0.05 / 1e6});
+  Check("fall time", m.fallTime, {0.8 * kEdge / 1e6, 0.05 / 1e6});
+  Check("duty cycle", m.dutyCycle, {50, 0.01});
+  Check("frequency", m.frequency, {1e6 / kPeriod, 1e-6});
+  // A record of whole counts reads the same through either entry.
+  const auto sine = Record(8192, [](auto i) { return Sine(i, 1500, 512); });
+  const ChannelMeasurements whole = measurements::Measure(sine, 1e6);
+  const ChannelMeasurements asValues =
+      measurements::Measure(std::vector<double>(sine.begin(), sine.end()), 1e6);
+  EXPECT_EQ(whole.rms, asValues.rms);
+  EXPECT_EQ(whole.top, asValues.top);
+  EXPECT_EQ(whole.riseTime, asValues.riseTime);
+  EXPECT_EQ(whole.frequency, asValues.frequency);
 }
 
 }  // namespace
