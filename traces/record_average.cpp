@@ -47,16 +47,23 @@ void RecordAverage::Add(std::span<const std::int32_t> inp1, std::span<const std:
     std::vector<std::int64_t>& sum = sums_[c];
     std::vector<std::int32_t>& kept = kept_[c];
     sum.resize(n);
-    std::int32_t* slot = nullptr;
+    const std::int32_t* in = record[c].data();
+    std::int64_t* total = sum.data();
+    // One pass: the oldest record leaves the sum as the new one takes its slot.
     if (static_cast<std::size_t>(count_) < slots) {
       kept.resize(kept.size() + n);
-      slot = kept.data() + kept.size() - n;
+      std::int32_t* slot = kept.data() + kept.size() - n;
+      for (std::size_t i = 0; i < n; ++i) {
+        slot[i] = in[i];
+        total[i] += in[i];
+      }
     } else {
-      slot = kept.data() + oldest_ * n;  // the oldest record leaves
-      for (std::size_t i = 0; i < n; ++i) sum[i] -= slot[i];
+      std::int32_t* slot = kept.data() + oldest_ * n;
+      for (std::size_t i = 0; i < n; ++i) {
+        total[i] += std::int64_t{in[i]} - slot[i];
+        slot[i] = in[i];
+      }
     }
-    std::copy(record[c].begin(), record[c].end(), slot);
-    for (std::size_t i = 0; i < n; ++i) sum[i] += record[c][i];
   }
   if (static_cast<std::size_t>(count_) < slots) {
     ++count_;
