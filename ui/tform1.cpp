@@ -14,6 +14,7 @@
 #include "ui/caption_fit.h"
 #include "ui/chart_menu.h"
 #include "ui/chart_picture.h"
+#include "ui/chart_tools.h"
 #include "ui/logging_window.h"
 #include "ui/measurement_window.h"
 #include "ui/measurements_presenter.h"
@@ -47,19 +48,7 @@ Tform1::Tform1(card::PortIo& ports, card::CardLocator& locator, OperatorDialogs&
   acquisition::AcquisitionView& view = *this;
   cycle_ = std::make_unique<acquisition::AcquisitionCycle>(state_, ports_, *ui_->Chart1, view);
   const Guard guard = [this](const std::function<void()>& handler) { Guarded(handler); };
-  calibration_ = new CalibrationKeeper(*this, guard);
-  measurements_ = new MeasurementsPresenter(*this, state_, *ui_->Chart1, *calibration_);
-  logging_ = new RecordLogging(*this, dialogs_, state_, *calibration_, guard);
-  spectrum_ = new SpectrumPresenter(*this, state_, *calibration_);
-  traces_ = new TracesPresenter(*this, state_, *ui_->Chart1, *calibration_, dialogs_);
-  xy_ = new XyPresenter(*this, state_, *calibration_, *traces_);
-  spectrum_->SetAverageSource([this] { return traces_->AverageValues(); });
-  spectrum_->SetMathSource([this] { return traces_->ShownMathOperation(); });
-  connect(traces_, &TracesPresenter::MathSwitched, spectrum_, &SpectrumPresenter::Restart);
-  measurements_->SetAverageSource([this] { return traces_->AverageValues(); });
-  measurements_->SetMathSource([this] { return traces_->MathValues(); });
-  connect(traces_, &TracesPresenter::TracesChanged, measurements_, &MeasurementsPresenter::Update);
-  connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);
+  tools_ = new ChartTools(*this, state_, *ui_->Chart1, dialogs_, guard);
   WireEvents();
   Guarded([this] { FormCreate(); });
 }
@@ -106,7 +95,6 @@ void Tform1::WireEvents() {
   onButton(ui_->Button11, &Tform1::Button11Click);
 
   connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, this, &Tform1::ShowPictureMenu);
-  connect(ui_->Chart1, &ScopeChart::CursorsMoved, measurements_, &MeasurementsPresenter::Update);
 
   connect(&timer1_, &QTimer::timeout, this,
           [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
@@ -195,13 +183,13 @@ void Tform1::czestChange() {
 }
 
 void Tform1::PlayingFile(double sampleRateHz, const formats::ChannelUnits& units) {
-  calibration_->SetPlayedUnits(units);
+  tools_->Calibration().SetPlayedUnits(units);
   if (sampleRateHz <= 0) return;  // the file does not say: played at the control's rate
   if (const auto code = card::RateCodeOfHz(sampleRateHz)) {
     ui_->czest->setValue(*code);
     return;
   }
-  measurements_->SetPlayedRate(sampleRateHz);
+  tools_->Measurements().SetPlayedRate(sampleRateHz);
   const std::string_view rate = card::RateText(ui_->czest->value());
   dialogs_.ShowInformation("Plik ma czestotliwosc probkowania " +
                            formats::RateTextOf(sampleRateHz) + ", ktorej karta nie ma: gra z " +
@@ -273,9 +261,10 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
     };
     pictureMenu_ = MakeChartMenu(
         this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
-               guarded(&Tform1::RecordSaveClick), logging_->Action(), measurements_->WindowAction(),
-               spectrum_->WindowAction(), traces_->AveragingAction(), traces_->MathAction(),
-               traces_->ReferencesAction(), xy_->Action(),
+               guarded(&Tform1::RecordSaveClick), tools_->Logging().Action(),
+               tools_->Measurements().WindowAction(), tools_->Spectrum().WindowAction(),
+               tools_->Traces().AveragingAction(), tools_->Traces().MathAction(),
+               tools_->Traces().ReferencesAction(), tools_->Xy().Action(),
                [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
                guarded(&Tform1::CalibrationClick)});
   }
@@ -283,44 +272,46 @@ void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
 }
 
 void Tform1::SetCalibrationFile(const QString& file) {
-  calibration_->SetFile(file);
+  tools_->Calibration().SetFile(file);
 }
 const measurements::Calibration& Tform1::calibration() const {
-  return calibration_->calibration();
+  return tools_->Calibration().calibration();
 }
 MeasurementWindow* Tform1::Measurements() const {
-  return measurements_->Window();
+  return tools_->Measurements().Window();
 }
 SpectrumWindow* Tform1::Spectrum() const {
-  return spectrum_->Window();
+  return tools_->Spectrum().Window();
+}
+TracesPresenter& Tform1::Traces() const {
+  return tools_->Traces();
+}
+XyPresenter& Tform1::Xy() const {
+  return tools_->Xy();
 }
 LoggingWindow* Tform1::Logging() const {
-  return logging_->Window();
+  return tools_->Logging().Window();
 }
 
 void Tform1::MeasurementsClick() {
-  measurements_->WindowAction()->setChecked(true);
+  tools_->Measurements().WindowAction()->setChecked(true);
 }
 
 void Tform1::SpectrumClick() {
-  spectrum_->WindowAction()->setChecked(true);
+  tools_->Spectrum().WindowAction()->setChecked(true);
 }
 
 void Tform1::CursorsClick(bool shown) {
   ui_->Chart1->SetCursorsShown(shown);
-  measurements_->Update();
+  tools_->Measurements().Update();
 }
 
 void Tform1::CalibrationClick() {
-  calibration_->Ask();
+  tools_->Calibration().Ask();
 }
 
 void Tform1::RecordTaken() {
-  measurements_->RecordTaken();
-  traces_->RecordTaken();
-  xy_->RecordTaken();
-  spectrum_->RecordTaken();
-  logging_->RecordTaken();
+  tools_->RecordTaken();
 }
 
 void Tform1::ChartSaveClick() {
@@ -335,12 +326,13 @@ void Tform1::RecordSaveClick() {
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
   formats::RecordData record = RecordOnChart(state_);
-  traces_->AddShownTo(record);
-  formats::SaveRecordFile(target.fileName, record, calibration_->UnitsOf(state_), target.format);
+  tools_->Traces().AddShownTo(record);
+  formats::SaveRecordFile(target.fileName, record, tools_->Calibration().UnitsOf(state_),
+                          target.format);
 }
 
 void Tform1::LoggingClick(bool on) {
-  logging_->Switch(on);
+  tools_->Logging().Switch(on);
 }
 
 void Tform1::ChartCopyClick() {
@@ -355,11 +347,7 @@ void Tform1::closeEvent(QCloseEvent* event) {
   timer2_.SwitchOff();
   timer3_.SwitchOff();
   dialogs_.CloseWindows();
-  measurements_->Close();
-  spectrum_->Close();
-  traces_->Close();
-  xy_->Close();
-  logging_->Stop(std::nullopt);  // what is queued is written first
+  tools_->Close();
   event->accept();
 }
 

@@ -27,12 +27,9 @@ class QMenu;
 
 namespace ui {
 
-class CalibrationKeeper;
+class ChartTools;
 class LoggingWindow;
 class MeasurementWindow;
-class MeasurementsPresenter;
-class RecordLogging;
-class SpectrumPresenter;
 class SpectrumWindow;
 class TracesPresenter;
 class XyPresenter;
@@ -62,8 +59,8 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   // "Widmo", once the menu opened it.
   SpectrumWindow* Spectrum() const;
   // "Usrednianie", "Matematyka" and "Wzorzec" with the traces they add.
-  TracesPresenter& Traces() const { return *traces_; }
-  XyPresenter& Xy() const { return *xy_; }
+  TracesPresenter& Traces() const;
+  XyPresenter& Xy() const;
   // Where the calibration is kept (the operator's configuration folder unless set).
   void SetCalibrationFile(const QString& file);
   const measurements::Calibration& calibration() const;
@@ -148,12 +145,7 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   ScrollBarKeys scrollBarKeys_;
   ButtonKeys buttonKeys_;
   std::unique_ptr<QMenu> pictureMenu_;
-  CalibrationKeeper* calibration_;
-  MeasurementsPresenter* measurements_;
-  RecordLogging* logging_;
-  SpectrumPresenter* spectrum_;
-  TracesPresenter* traces_;
-  XyPresenter* xy_;
+  ChartTools* tools_;
 };
 
 // Sets a label's text and fits the label to it.
