@@ -17,6 +17,9 @@ namespace ui {
 
 SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QString::fromLatin1(kTitle));
+  // What the spectra are of: first, as it stands first in the row.
+  source_ = new QComboBox(this);
+  source_->addItems({QStringLiteral("INP1 i INP2"), QStringLiteral("Matematyka")});
   window_ = new QComboBox(this);
   window_->addItems({QStringLiteral("prostokatne"), QStringLiteral("Hann"),
                      QStringLiteral("Hamming"), QStringLiteral("Blackman-Harris"),
@@ -30,8 +33,6 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   records_ = new QSpinBox(this);
   records_->setRange(2, 256);
   records_->setValue(8);
-  source_ = new QComboBox(this);
-  source_->addItems({QStringLiteral("INP1 i INP2"), QStringLiteral("Matematyka")});
   logarithmic_ = new QCheckBox(QStringLiteral("czestotliwosc log."), this);
   count_ = new QLabel(this);
   chart_ = new QCustomPlot(this);
