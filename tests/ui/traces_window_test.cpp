@@ -4,6 +4,8 @@
 
 #include <qcustomplot.h>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -15,6 +17,7 @@
 #include "tests/ui/menu_fixture.h"
 #include "traces/record_average.h"
 #include "ui/averaging_window.h"
+#include "ui/calibration.h"
 #include "ui/math_window.h"
 #include "ui/measurement_window.h"
 #include "ui/references_window.h"
@@ -160,6 +163,19 @@ TEST_F(TracesWindowTest, TheSpectrumOfTheMathTrace) {
                 spectrum::LevelIn(expected.power[bin], spectrum::LevelUnit::Dbfs, 1), 1e-9)
         << "bin " << bin;
   }
+
+  // Both channels calibrated: the product in V^2, its levels in dB of V^2.
+  MenuAction("Kalibracja...")->trigger();
+  auto* dialog = form->findChild<ui::CalibrationDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  dialog->VoltsPerCountField(form->state().record->inputRange ? 1 : 0)->setText("0,005");
+  QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                    Qt::LeftButton);
+  Traces().Math()->OperationBox()->setCurrentText("INP1 x INP2");
+  window->UnitBox()->setCurrentText("dBV");
+  QTRY_VERIFY_WITH_TIMEOUT(window->Text().contains("INP1 x INP2: podstawowa"), 2000);
+  EXPECT_EQ(window->Chart()->yAxis->label(), "dB (V^2)");
+  EXPECT_FALSE(window->Text().contains("dBFS")) << window->Text().toStdString();
 
   // The math trace off: nothing to take the spectrum of, and the window says why.
   MenuAction("Matematyka")->trigger();
