@@ -18,6 +18,23 @@ ImageTrace TraceOf(const QString& name, const QPen& pen, const std::vector<Value
   return {name, data, pen};
 }
 
+// The average and the math trace change every few records but keep their length: their points
+// are rewritten in place (the keys stay), not made anew, which for a full-length record took
+// a millisecond a trace.
+void Refill(std::vector<ImageTrace>& traces, std::size_t at, const QString& name, const QPen& pen,
+            const std::vector<double>& values) {
+  if (traces.size() <= at) traces.resize(at + 1);
+  ImageTrace& trace = traces[at];
+  if (!trace.data || static_cast<std::size_t>(trace.data->size()) != values.size()) {
+    trace = TraceOf(name, pen, values);
+    return;
+  }
+  trace.name = name;
+  trace.pen = pen;
+  auto point = trace.data->begin();
+  for (const double value : values) (point++)->value = value;
+}
+
 }  // namespace
 
 const std::array<QColor, traces::ReferenceTraces::kMost> ChartTraces::kReferenceColours{
@@ -35,23 +52,28 @@ ChartTraces::ChartTraces(ScopeChart& chart) : chart_(chart) {
 
 void ChartTraces::ShowAverage(const std::array<std::vector<double>, 2>* average, bool inPlace) {
   const bool shown = average && !(*average)[0].empty();
-  average_.clear();
-  for (int c = 0; c < 2; ++c) {
-    chart_.Series(c)->setVisible(!shown || !inPlace);
-    if (!shown) continue;
+  for (int c = 0; c < 2; ++c) chart_.Series(c)->setVisible(!shown || !inPlace);
+  if (!shown) {
+    average_.clear();
+    ShowOver();
+    return;
+  }
+  for (std::size_t c = 0; c < 2; ++c) {
     // Beside the live traces: darker, over them. One pixel wide, as a wider pen strokes a long
     // polyline as a path, far slower.
     const QColor live = c == 0 ? QColor(255, 0, 0) : QColor(0, 0, 255);
-    average_.push_back(
-        TraceOf(c == 0 ? QStringLiteral("srednia INP1") : QStringLiteral("srednia INP2"),
-                QPen(inPlace ? live : live.darker(250), 0), (*average)[std::size_t(c)]));
+    Refill(average_, c, c == 0 ? QStringLiteral("srednia INP1") : QStringLiteral("srednia INP2"),
+           QPen(inPlace ? live : live.darker(250), 0), (*average)[c]);
   }
   ShowOver();
 }
 
 void ChartTraces::ShowMath(const std::vector<double>* values) {
-  math_.clear();
-  if (values) math_.push_back(TraceOf(QStringLiteral("Matematyka"), QPen(kMathColour, 0), *values));
+  if (values) {
+    Refill(math_, 0, QStringLiteral("Matematyka"), QPen(kMathColour, 0), *values);
+  } else {
+    math_.clear();
+  }
   ShowOver();
 }
 
