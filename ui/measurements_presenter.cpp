@@ -59,7 +59,6 @@ void MeasurementsPresenter::Refresh() {
     return;
   }
   const acquisition::RecordSettings& record = *state_.record;
-  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
   measurements::RecordFacts facts;
   facts.capturedAt =
       QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -83,12 +82,8 @@ void MeasurementsPresenter::Refresh() {
   }
   // While records are averaged, the average, in its fractions.
   const auto* average = averageSource_ ? averageSource_() : nullptr;
-  const auto end = static_cast<std::ptrdiff_t>(samples);
   const std::array<std::vector<double>, 2> taken =
-      average ? std::array<std::vector<double>, 2>{}
-              : std::array<std::vector<double>, 2>{
-                    std::vector<double>(state_.Inp1.begin(), state_.Inp1.begin() + end),
-                    std::vector<double>(state_.Inp2.begin(), state_.Inp2.begin() + end)};
+      average ? std::array<std::vector<double>, 2>{} : acquisition::RecordValues(state_);
   const std::span<const double> inp1 = average ? (*average)[0] : taken[0];
   const std::span<const double> inp2 = average ? (*average)[1] : taken[1];
   QString text = QString::fromStdString(

@@ -69,10 +69,7 @@ QString SpectrumPresenter::Missing() const {
 
 std::array<std::vector<double>, 2> SpectrumPresenter::Inputs() const {
   if (const auto* average = averageSource_ ? averageSource_() : nullptr) return *average;
-  const std::size_t samples = std::min<std::size_t>(state_.record->samples, state_.Inp1.size());
-  const auto end = static_cast<std::ptrdiff_t>(samples);
-  return {std::vector<double>(state_.Inp1.begin(), state_.Inp1.begin() + end),
-          std::vector<double>(state_.Inp2.begin(), state_.Inp2.begin() + end)};
+  return acquisition::RecordValues(state_);
 }
 
 spectrum::SpectrumJob SpectrumPresenter::JobFor(bool withRecord) const {

@@ -9,19 +9,12 @@
 #include "ui/calibration_keeper.h"
 #include "ui/math_window.h"
 #include "ui/operator_dialogs.h"
+#include "ui/record_export.h"
 #include "ui/references_window.h"
 #include "ui/scope_chart.h"
 #include "ui/tool_window.h"
 
 namespace ui {
-namespace {
-
-std::vector<double> AsValues(const std::array<std::int32_t, acquisition::kBufferLength>& buffer,
-                             std::size_t samples) {
-  return {buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(samples)};
-}
-
-}  // namespace
 
 TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState& state,
                                  ScopeChart& chart, const CalibrationKeeper& calibration,
@@ -125,12 +118,10 @@ void TracesPresenter::AveragingShown(bool shown) {
 
 void TracesPresenter::RecordTaken() {
   if (averaging_->Shown() && state_.record) {
-    const acquisition::RecordSettings& record = *state_.record;
-    const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
     const AveragingWindow& window = *Averaging();
     average_.Set(window.Mode(), window.Records());
-    average_.Add({state_.Inp1.data(), samples}, {state_.Inp2.data(), samples},
-                 acquisition::AlikeKey(record));
+    const auto [inp1, inp2] = acquisition::RecordSamples(state_);
+    average_.Add(inp1, inp2, acquisition::AlikeKey(*state_.record));
   }
   if (state_.record && state_.record->sampleRateHz != referencesDrawnAtHz_) ShowReferences();
   drawing_->Request();
@@ -153,10 +144,8 @@ void TracesPresenter::TakeMath() {
     chart_.ShowMath(nullptr);
     return;
   }
-  const std::size_t samples = std::min<std::size_t>(state_.record->samples, state_.Inp1.size());
   const auto* average = AverageValues();
-  const std::vector<double> inp1 = average ? (*average)[0] : AsValues(state_.Inp1, samples);
-  const std::vector<double> inp2 = average ? (*average)[1] : AsValues(state_.Inp2, samples);
+  const auto [inp1, inp2] = average ? *average : acquisition::RecordValues(state_);
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
   const traces::MathOperation operation = Math()->Operation();
   math_ = traces::MathOf(operation, inp1, inp2, units[0], units[1]);
@@ -192,7 +181,6 @@ void TracesPresenter::ShowReferences() {
 void TracesPresenter::TakeReference() {
   if (!state_.record) return;
   const acquisition::RecordSettings& record = *state_.record;
-  const std::size_t samples = std::min<std::size_t>(record.samples, state_.Inp1.size());
   traces::ReferenceTrace reference;
   reference.name = references_.FreeName();
   reference.source = "rekord z " + QDateTime::fromMSecsSinceEpoch(
@@ -201,12 +189,7 @@ void TracesPresenter::TakeReference() {
                                            .count())
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                        .toStdString();
-  reference.data.inp1.assign(state_.Inp1.begin(),
-                             state_.Inp1.begin() + static_cast<std::ptrdiff_t>(samples));
-  reference.data.inp2.assign(state_.Inp2.begin(),
-                             state_.Inp2.begin() + static_cast<std::ptrdiff_t>(samples));
-  reference.data.sampleRateHz = record.sampleRateHz;
-  reference.data.takenAt = record.capturedAt;
+  reference.data = RecordOnChart(state_);
   reference.units = calibration_.UnitsOf(state_);
   references_.Add(std::move(reference));
   ShowReferences();

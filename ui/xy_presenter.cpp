@@ -48,12 +48,10 @@ void XyPresenter::RecordTaken() {
 
 std::optional<std::vector<double>> XyPresenter::ValuesOf(XySource source, QString& title) const {
   const formats::ChannelUnits units = calibration_.UnitsOf(state_);
-  const std::size_t samples = std::min<std::size_t>(state_.record->samples, state_.Inp1.size());
+  const auto record = acquisition::RecordSamples(state_);
   const auto channel = [&](std::size_t c, const std::vector<double>* average) {
-    const auto& buffer = c == 0 ? state_.Inp1 : state_.Inp2;
     std::vector<double> values =
-        average ? *average
-                : std::vector<double>(buffer.begin(), buffer.begin() + static_cast<long>(samples));
+        average ? *average : std::vector<double>(record[c].begin(), record[c].end());
     const double scale = units[c].volts() ? units[c].perCount : 1;
     for (double& v : values) v *= scale;
     title = (average ? QStringLiteral("srednia ") : QString()) + (c == 0 ? "INP1" : "INP2") +
