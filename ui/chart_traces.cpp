@@ -40,6 +40,7 @@ void Refill(std::vector<ImageTrace>& traces, std::size_t at, const QString& name
 const std::array<QColor, traces::ReferenceTraces::kMost> ChartTraces::kReferenceColours{
     QColor(255, 190, 120), QColor(150, 220, 150), QColor(200, 170, 240), QColor(140, 215, 230)};
 const QColor ChartTraces::kMathColour(190, 0, 190);
+const std::array<QColor, 2> ChartTraces::kInputColours{QColor(255, 0, 0), QColor(0, 0, 255)};
 
 ChartTraces::ChartTraces(ScopeChart& chart) : chart_(chart) {
   // References behind the live traces: a layer of their own below the graphs' one; the average
@@ -61,7 +62,7 @@ void ChartTraces::ShowAverage(const std::array<std::vector<double>, 2>* average,
   for (std::size_t c = 0; c < 2; ++c) {
     // Beside the live traces: darker, over them. One pixel wide, as a wider pen strokes a long
     // polyline as a path, far slower.
-    const QColor live = c == 0 ? QColor(255, 0, 0) : QColor(0, 0, 255);
+    const QColor live = kInputColours[c];
     Refill(average_, c, c == 0 ? QStringLiteral("srednia INP1") : QStringLiteral("srednia INP2"),
            QPen(inPlace ? live : live.darker(250), 0), (*average)[c]);
   }

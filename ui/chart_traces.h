@@ -21,6 +21,8 @@ class ChartTraces {
  public:
   static const std::array<QColor, traces::ReferenceTraces::kMost> kReferenceColours;
   static const QColor kMathColour;
+  // The live traces' colours, INP1 red and INP2 blue, which every view of a channel keeps.
+  static const std::array<QColor, 2> kInputColours;
 
   explicit ChartTraces(ScopeChart& chart);
 

@@ -39,7 +39,8 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   chart_->setMinimumSize(560, 300);
   chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   // The main chart's colours: INP1 red, INP2 blue, the math trace violet.
-  for (const QColor color : {QColor(255, 0, 0), QColor(0, 0, 255), ChartTraces::kMathColour}) {
+  for (const QColor color :
+       {ChartTraces::kInputColours[0], ChartTraces::kInputColours[1], ChartTraces::kMathColour}) {
     // Each pixel column from its bins' lowest to highest, as the main chart draws records.
     (new EnvelopeGraph(chart_->xAxis, chart_->yAxis))->setPen(QPen(color, 0));
   }

@@ -9,9 +9,7 @@ bin_dir=$(cd "$1" && pwd)
 
 skip_without_display_tools
 
-begin_display_test
-start_x_server "$work"
-start_program "$bin_dir"
+begin_program_test "$bin_dir"
 # The chart's menu: Zapisz wykres, Kopiuj, Zapisz rekord, Zapisuj kazdy rekord, Pomiary, Widmo.
 choose_from_chart_menu 6
 wait_for_window "$program_pid" '^Widmo$'

@@ -9,9 +9,7 @@ set -eu
 bin_dir=$(cd "$1" && pwd)
 skip_without_display_tools
 
-begin_display_test
-start_x_server "$work"
-start_program "$bin_dir"
+begin_program_test "$bin_dir"
 # trace COLOUR X Y WIDTH HEIGHT: "pixels columns highest median" of that colour there.
 trace() {
   "$bin_dir/screen_probe" --trace "$@"

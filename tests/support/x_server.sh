@@ -70,6 +70,15 @@ wait_for_window() {
   caption=$(xdotool getwindowname "$window")
 }
 
+# begin_program_test BIN_DIR: a display test of the program on the simulated card: the
+# temporary folder and its cleanup, a private X server and the program started with START
+# pressed (start_program).
+begin_program_test() {
+  begin_display_test
+  start_x_server "$work"
+  start_program "$1"
+}
+
 # start_program BIN_DIR: the program on the simulated card, started in $work, its pid in
 # program_pid; waits for its main window, whose corner on the screen (without a window manager
 # there is no frame) goes into origin_x and origin_y, and presses START.
