@@ -15,7 +15,8 @@ void BM_Spectrum(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto channel : {inp1, inp2}) {
       const auto s = analyzer.Of(channel, 0.005, 1e6, spectrum::WindowFunction::BlackmanHarris);
-      benchmark::DoNotOptimize(spectrum::FiguresOf(s));
+      benchmark::DoNotOptimize(spectrum::FiguresOf(
+          channel, 0.005, 1e6, spectrum::WindowFunction::BlackmanHarris, analyzer));
       benchmark::DoNotOptimize(spectrum::HighestPeaks(s, 10));
     }
   }

@@ -1,5 +1,6 @@
 #include "capture/spectrum_columns.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "measurements/units.h"
@@ -37,19 +38,22 @@ std::vector<std::string> SpectrumValues(spectrum::SpectrumAnalyzer& analyzer,
                                         const formats::ChannelUnits& units) {
   std::vector<std::string> values;
   for (std::size_t c = 0; c < 2; ++c) {
-    const auto s = analyzer.Of(c == 0 ? record.data.inp1 : record.data.inp2, units[c].perCount,
-                               record.data.sampleRateHz, spectrum::WindowFunction::BlackmanHarris);
-    const auto figures = spectrum::FiguresOf(s);
-    if (!figures) {
+    const auto figures = spectrum::FiguresOf(c == 0 ? record.data.inp1 : record.data.inp2,
+                                             units[c].perCount, record.data.sampleRateHz,
+                                             spectrum::WindowFunction::BlackmanHarris, analyzer);
+    if (!figures.fundamental) {
       values.insert(values.end(), 2 + spectrum::kFigureColumns.size(), "");
       continue;
     }
-    const double level = spectrum::LevelIn(figures->fundamental.meanSquare, LevelUnitOf(units[c]),
-                                           units[c].perCount);
-    values.push_back(Number(figures->fundamental.frequencyHz));
+    const spectrum::Peak& fundamental = *figures.fundamental;
+    const double binHz = record.data.sampleRateHz / static_cast<double>(record.data.inp1.size());
+    const double level =
+        spectrum::LevelIn(fundamental.meanSquare, LevelUnitOf(units[c]), units[c].perCount);
+    values.push_back(measurements::NumberText(
+        fundamental.frequencyHz, spectrum::FrequencyDigits(fundamental.frequencyHz, binHz)));
     values.push_back(Number(level));
-    for (const double figure : spectrum::FigureValues(*figures)) {
-      values.push_back(figures->resolved ? Number(figure) : "");
+    for (const double figure : spectrum::FigureValues(figures)) {
+      values.push_back(std::isfinite(figure) ? Number(figure) : "");
     }
   }
   return values;

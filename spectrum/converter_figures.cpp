@@ -3,25 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+
+#include "spectrum/tone_fit.h"
 
 namespace spectrum {
 namespace {
 
 constexpr double kFullScaleMeanSquare = 2048.0 * 2048.0 / 2;
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 std::size_t LastBin(const Spectrum& s) {
   return s.power.empty() ? 0 : s.power.size() - 1;
 }
 
-// The bins of a lobe around `centre`, within the spectrum.
-std::pair<std::size_t, std::size_t> LobeOf(const Spectrum& s, long centre) {
-  const long from = std::max(0L, centre - s.mainLobeBins);
-  const long to = std::min(static_cast<long>(LastBin(s)), centre + s.mainLobeBins);
-  return {static_cast<std::size_t>(from), static_cast<std::size_t>(std::max(from, to))};
+// DC's bins: its lobe.
+std::size_t FirstBinAwayFromDc(const Spectrum& s) {
+  return static_cast<std::size_t>(s.mainLobeBins) + 1;
+}
+
+// The bins of a lobe around `centre`, within the spectrum and away from DC's lobe.
+std::pair<std::size_t, std::size_t> LobeOf(const Spectrum& s, std::size_t centre) {
+  const std::size_t lobe = static_cast<std::size_t>(s.mainLobeBins);
+  const std::size_t from = std::max(FirstBinAwayFromDc(s), centre > lobe ? centre - lobe : 0);
+  const std::size_t to = std::min(LastBin(s), centre + lobe);
+  return {from, std::max(from, to)};
 }
 
 Peak PeakAt(const Spectrum& s, std::size_t bin) {
-  const auto [from, to] = LobeOf(s, static_cast<long>(bin));
+  const auto [from, to] = LobeOf(s, bin);
   double sum = 0, moment = 0;
   for (std::size_t k = from; k <= to; ++k) {
     sum += s.power[k];
@@ -34,18 +44,25 @@ Peak PeakAt(const Spectrum& s, std::size_t bin) {
   return peak;
 }
 
-// DC's bins: its lobe.
-std::size_t FirstBinAwayFromDc(const Spectrum& s) {
-  return static_cast<std::size_t>(s.mainLobeBins) + 1;
+// The mean power of a bin of noise: white noise's bins are spread exponentially, so their median
+// is ln 2 of their mean, and the few bins of tones move the median hardly at all.
+double NoiseFloor(const Spectrum& s) {
+  const std::size_t first = FirstBinAwayFromDc(s);
+  if (LastBin(s) < first) return 0;
+  std::vector<double> bins(s.power.begin() + static_cast<long>(first), s.power.end());
+  auto middle = bins.begin() + static_cast<long>(bins.size() / 2);
+  std::nth_element(bins.begin(), middle, bins.end());
+  return *middle / std::numbers::ln2;
 }
 
-}  // namespace
-
-std::vector<Peak> HighestPeaks(const Spectrum& s, std::size_t count) {
+// The `count` highest local maxima above `threshold`, each lobe once.
+std::vector<Peak> PeaksAbove(const Spectrum& s, std::size_t count, double threshold) {
   std::vector<std::size_t> maxima;
   const std::size_t last = LastBin(s);
   for (std::size_t k = FirstBinAwayFromDc(s); k + 1 <= last; ++k) {
-    if (s.power[k] > s.power[k - 1] && s.power[k] >= s.power[k + 1]) maxima.push_back(k);
+    if (s.power[k] > s.power[k - 1] && s.power[k] >= s.power[k + 1] && s.power[k] > threshold) {
+      maxima.push_back(k);
+    }
   }
   // A heap, not a sort: only the few highest maxima are ever taken out.
   const auto lower = [&](std::size_t a, std::size_t b) { return s.power[a] < s.power[b]; };
@@ -58,92 +75,115 @@ std::vector<Peak> HighestPeaks(const Spectrum& s, std::size_t count) {
     maxima.pop_back();
     if (taken[k]) continue;  // a side lobe of a higher peak
     peaks.push_back(PeakAt(s, k));
-    const auto [from, to] = LobeOf(s, static_cast<long>(k));
+    const auto [from, to] = LobeOf(s, k);
     for (std::size_t j = from; j <= to; ++j) taken[j] = true;
   }
   return peaks;
 }
 
-std::optional<ConverterFigures> FiguresOf(const Spectrum& s) {
-  const std::size_t first = FirstBinAwayFromDc(s);
-  const std::size_t last = LastBin(s);
-  if (last <= first) return std::nullopt;
-  std::size_t highest = first;
-  for (std::size_t k = first; k <= last; ++k) {
-    if (s.power[k] > s.power[highest]) highest = k;
-  }
-  if (!(s.power[highest] > 0)) return std::nullopt;
+void SetNone(ConverterFigures& figures) {
+  figures.thdDb = figures.thdPlusNDb = figures.snrDb = figures.sinadDb = figures.sfdrDb =
+      figures.enob = kNone;
+}
+
+Peak PeakOf(double cyclesPerSample, double meanSquare, std::size_t samples, double rateHz) {
+  Peak peak;
+  peak.bin = cyclesPerSample * static_cast<double>(samples);
+  peak.frequencyHz = rateHz > 0 ? cyclesPerSample * rateHz : 0;
+  peak.meanSquare = meanSquare;
+  return peak;
+}
+
+}  // namespace
+
+std::vector<Peak> HighestPeaks(const Spectrum& s, std::size_t count) {
+  return PeaksAbove(s, count, kClearOfNoise * NoiseFloor(s));
+}
+
+ConverterFigures FiguresOf(std::span<const double> samples, double perCount, double rateHz,
+                           WindowFunction window, SpectrumAnalyzer& analyzer) {
   ConverterFigures figures;
-  figures.fundamental = PeakAt(s, highest);
-  if (highest < static_cast<std::size_t>(FewestPeriods(s))) {
-    figures.resolved = false;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    figures.thdDb = figures.thdPlusNDb = figures.snrDb = figures.sinadDb = figures.sfdrDb =
-        figures.enob = none;
+  SetNone(figures);
+  figures.withheld = Withheld::NoTone;
+  const std::size_t n = samples.size();
+  const auto fit = FitTone(samples, StrongestTone(samples, analyzer));
+  // A tone stands clear when it is kClearOfNoise times the residual's power in a bin (the
+  // record's noise spread over its N/2 bins).
+  if (!fit || !(fit->fundamental.meanSquare >
+                kClearOfNoise * 2 * fit->residualMeanSquare / static_cast<double>(n))) {
     return figures;
   }
-
-  // Which bins are signal: DC's, the fundamental's and each harmonic's lobes.
-  std::vector<bool> signal(s.power.size(), false);
-  for (std::size_t k = 0; k < first; ++k) signal[k] = true;
-  const auto mark = [&](long centre) {
-    const auto [from, to] = LobeOf(s, centre);
-    for (std::size_t k = from; k <= to; ++k) signal[k] = true;
-  };
-  mark(static_cast<long>(highest));
-  const double n = static_cast<double>(s.samples);
-  double harmonicPower = 0;
-  for (int h = 2; h <= 10; ++h) {
-    // Folded back into 0 .. N/2 as the sampling aliases it.
-    double place = std::fmod(h * figures.fundamental.bin, n);
-    if (place > n / 2) place = n - place;
-    const auto centre = std::lround(place);
-    if (centre < static_cast<long>(first) ||
-        std::labs(centre - static_cast<long>(highest)) <= s.mainLobeBins) {
-      continue;  // on DC or on the fundamental: no harmonic to tell apart
-    }
-    Peak harmonic = PeakAt(s, static_cast<std::size_t>(centre));
-    harmonic.bin = place;
-    harmonic.frequencyHz = place * s.binHz;
-    figures.harmonics.push_back(harmonic);
-    harmonicPower += harmonic.meanSquare;
-    mark(centre);
+  const double squared = perCount * perCount;
+  const double f = fit->fundamental.cyclesPerSample;
+  if (f * static_cast<double>(n) < 1) {
+    figures.withheld = Withheld::UnderOnePeriod;
+    return figures;
   }
-
-  // The noise: the mean of the bins that are no signal, over the whole band but DC's bins.
-  double noiseSum = 0;
-  std::size_t noiseBins = 0;
-  for (std::size_t k = first; k <= last; ++k) {
-    if (signal[k]) continue;
-    noiseSum += s.power[k];
-    ++noiseBins;
+  figures.fundamental = PeakOf(f, fit->fundamental.meanSquare * squared, n, rateHz);
+  if (!fit->onFundamental.empty()) {
+    figures.withheld = Withheld::HarmonicOnFundamental;
+    figures.harmonicOnFundamental = fit->onFundamental.front();
+    return figures;
   }
-  const double band = static_cast<double>(last + 1 - first);
-  const double noise =
-      noiseBins > 0 ? noiseSum / static_cast<double>(noiseBins) * band / s.noiseBandwidthBins : 0;
-
-  // The highest other component: any lobe away from DC and the fundamental.
-  double spur = 0;
-  for (const Peak& harmonic : figures.harmonics) spur = std::max(spur, harmonic.meanSquare);
-  for (const Peak& peak : HighestPeaks(s, 8)) {
-    if (std::fabs(peak.bin - figures.fundamental.bin) > s.mainLobeBins) {
-      spur = std::max(spur, peak.meanSquare);
-    }
+  figures.withheld = Withheld::None;
+  figures.ordersOnDc = fit->onDc;
+  FigurePowers powers;
+  powers.fundamental = figures.fundamental->meanSquare;
+  for (const FittedTone& tone : fit->harmonics) {
+    Harmonic harmonic;
+    static_cast<Peak&>(harmonic) =
+        PeakOf(tone.cyclesPerSample, tone.meanSquare * squared, n, rateHz);
+    harmonic.orders = tone.orders;
+    powers.harmonics += harmonic.meanSquare;
+    powers.spur = std::max(powers.spur, harmonic.meanSquare);
+    figures.harmonics.push_back(std::move(harmonic));
   }
-
-  const double signalPower = figures.fundamental.meanSquare;
-  const auto db = [](double ratio) { return 10 * std::log10(ratio); };
-  figures.thdDb = db(harmonicPower / signalPower);
-  figures.thdPlusNDb = db((harmonicPower + noise) / signalPower);
-  figures.snrDb = db(signalPower / noise);
-  figures.sinadDb = db(signalPower / (noise + harmonicPower));
-  figures.sfdrDb = db(signalPower / spur);
-  figures.enob = (figures.sinadDb - 1.76) / 6.02;
+  powers.noise = fit->residualMeanSquare * squared;
+  powers.noiseAndDistortion = fit->noiseAndDistortionMeanSquare * squared;
+  // Each harmonic's two coefficients gather the noise's power in 2 / N of the band.
+  powers.harmonics -=
+      static_cast<double>(fit->harmonics.size()) * 2 * powers.noise / static_cast<double>(n);
+  // The highest spur that is no harmonic: the residual's highest lobe.
+  const Spectrum rest = analyzer.Of(fit->residual, perCount, rateHz, window);
+  for (const Peak& peak : PeaksAbove(rest, 1, 0))
+    powers.spur = std::max(powers.spur, peak.meanSquare);
+  SetFigures(figures, powers);
   return figures;
 }
 
-int FewestPeriods(const Spectrum& s) {
-  return 2 * s.mainLobeBins + 1;
+ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCount, double rateHz,
+                           WindowFunction window, SpectrumAnalyzer& analyzer) {
+  const std::vector<double> values(samples.begin(), samples.end());
+  return FiguresOf(values, perCount, rateHz, window, analyzer);
+}
+
+void SetFigures(ConverterFigures& figures, const FigurePowers& p) {
+  figures.powers = p;
+  if (figures.fundamental) figures.fundamental->meanSquare = p.fundamental;
+  const auto db = [](double ratio) { return 10 * std::log10(ratio); };
+  // Harmonics below the noise (or none away from DC and the fundamental) give no THD.
+  figures.thdDb = p.harmonics > 0 ? db(p.harmonics / p.fundamental) : kNone;
+  const double distortion = std::max(p.noiseAndDistortion, p.noise);
+  figures.thdPlusNDb = db(distortion / p.fundamental);
+  figures.snrDb = db(p.fundamental / p.noise);
+  figures.sinadDb = db(p.fundamental / distortion);
+  figures.sfdrDb = db(p.fundamental / p.spur);
+  figures.enob = (figures.sinadDb - 1.76) / 6.02;
+}
+
+std::string WithheldText(const ConverterFigures& figures) {
+  switch (figures.withheld) {
+    case Withheld::None:
+      return "";
+    case Withheld::NoTone:
+      return "no tone stands clear of the noise";
+    case Withheld::UnderOnePeriod:
+      return "less than one period of the fundamental in the record";
+    case Withheld::HarmonicOnFundamental:
+      return "harmonic " + std::to_string(figures.harmonicOnFundamental) +
+             " folds onto the fundamental (within half a bin): the two cannot be told apart";
+  }
+  return "";
 }
 
 double DbOf(double meanSquare) {
@@ -152,6 +192,12 @@ double DbOf(double meanSquare) {
 
 double DbfsOf(double meanSquareCounts) {
   return 10 * std::log10(meanSquareCounts / kFullScaleMeanSquare);
+}
+
+int FrequencyDigits(double hz, double binHz) {
+  if (!(binHz > 0) || !(std::fabs(hz) > 0) || !std::isfinite(hz)) return 6;
+  const int digits = static_cast<int>(std::floor(std::log10(std::fabs(hz) / (1e-3 * binHz)))) + 1;
+  return std::clamp(digits, 6, 17);
 }
 
 }  // namespace spectrum

@@ -1,9 +1,14 @@
-// What a spectrum says of a converter or an amplifier, as IEEE 1241 defines the figures for
-// converter tests: its peaks, and from the fundamental (the highest peak away from DC) the
-// total harmonic distortion, THD+N, SNR, SINAD, SFDR and the effective number of bits.
+// What a record says of a converter or an amplifier, as IEEE 1241 defines the figures for
+// converter tests: its spectrum's peaks, and from the fundamental (the strongest sine) the total
+// harmonic distortion, THD+N, SNR, SINAD, SFDR and the effective number of bits. The fundamental
+// and its harmonics come from a least-squares fit of the record (tone_fit.h), not from the
+// spectrum's lobes, so the figures hold at any frequency the fit can tell apart, whatever the
+// window, and are withheld with their reason where it cannot.
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "spectrum/spectrum.h"
@@ -16,37 +21,73 @@ struct Peak {
   double meanSquare = 0;   // the sine's mean square (its main lobe's power)
 };
 
-// The `count` highest peaks away from DC, highest first; each a local maximum, its frequency the
-// power-weighted centre of its main lobe, its level the lobe's power.
+// The `count` highest peaks away from DC that stand clear of the noise (kClearOfNoise above the
+// spectrum's noise floor), highest first; each a local maximum, its frequency the power-weighted
+// centre of its main lobe, its level the lobe's power. DC's lobe is no peak's.
 std::vector<Peak> HighestPeaks(const Spectrum& spectrum, std::size_t count);
 
-struct ConverterFigures {
-  Peak fundamental;
-  // False when the record holds too few of the fundamental's periods for its harmonics' lobes to
-  // be told apart from its own and DC's (fewer than FewestPeriods): the figures below are then
-  // NaN, not numbers that would mean nothing.
-  bool resolved = true;
-  std::vector<Peak> harmonics;  // 2 to 10 that are below Nyquist after folding
-  double thdDb = 0;             // harmonics' power to the fundamental's, dB (negative)
-  double thdPlusNDb = 0;        // harmonics and noise to the fundamental, dB (negative)
-  double snrDb = 0;             // fundamental to noise (harmonics and DC left out)
-  double sinadDb = 0;           // fundamental to noise and distortion
-  double sfdrDb = 0;            // fundamental to the highest other spectral component
-  double enob = 0;              // (SINAD - 1.76) / 6.02
+// How far above the mean noise of a bin a peak must stand to be a tone, not the noise's highest
+// bin: white noise passes it once in e^40 bins.
+inline constexpr double kClearOfNoise = 40;
+
+// The figures' powers, which records are averaged by, as mean squares: the fundamental's; the
+// harmonics' in all, less what the noise adds to their fit (negative when they are below it);
+// the noise's (the fit's residual); noise and distortion (the record less its offset and
+// fundamental); the highest spur's.
+struct FigurePowers {
+  double fundamental = 0, harmonics = 0, noise = 0, noiseAndDistortion = 0, spur = 0;
 };
 
-// Harmonics 2 to 10 at their folded (aliased) place; each harmonic's, the fundamental's and
-// DC's bins left out of the noise by the window's main-lobe width, the noise in them estimated
-// from the other bins. Nothing when the spectrum holds no peak away from DC.
-std::optional<ConverterFigures> FiguresOf(const Spectrum& spectrum);
+struct Harmonic : Peak {
+  std::vector<int> orders;  // the orders of the fundamental that fold onto this frequency
+};
 
-// The fewest periods of the fundamental in a record for the figures with this window: the second
-// harmonic's lobe clear of the fundamental's, and the fundamental's clear of DC's.
-int FewestPeriods(const Spectrum& spectrum);
+// Why the figures are not given.
+enum class Withheld {
+  None,
+  NoTone,                 // no sine stands clear of the noise (DC and noise)
+  UnderOnePeriod,         // less than a period of the fundamental in the record
+  HarmonicOnFundamental,  // a harmonic folds within half a bin of the fundamental
+};
+
+struct ConverterFigures {
+  std::optional<Peak> fundamental;  // none with NoTone and UnderOnePeriod
+  Withheld withheld = Withheld::None;
+  int harmonicOnFundamental = 0;  // the first such order, with HarmonicOnFundamental
+  bool resolved() const { return withheld == Withheld::None; }
+  // Below: NaN unless resolved.
+  std::vector<Harmonic> harmonics;  // 2 to 10 at their folded frequencies, each frequency once
+  std::vector<int> ordersOnDc;      // folded onto DC: the offset's, in no figure
+  double thdDb = 0;                 // harmonics' power to the fundamental's, dB (negative);
+                                    // NaN when they are below the noise
+  double thdPlusNDb = 0;            // harmonics and noise to the fundamental, dB (negative)
+  double snrDb = 0;                 // fundamental to noise (harmonics and DC left out)
+  double sinadDb = 0;               // fundamental to noise and distortion
+  double sfdrDb = 0;                // fundamental to the highest other spectral component
+  double enob = 0;                  // (SINAD - 1.76) / 6.02
+  FigurePowers powers;              // what the figures above are made of
+};
+
+// The figures of `samples` (counts) times `perCount`, taken at `rateHz` (0: unknown); the
+// spectrum for the highest spur is taken with `window`. Noise is the fit's residual over the
+// whole band from DC to half the rate, DC left out.
+ConverterFigures FiguresOf(std::span<const double> samples, double perCount, double rateHz,
+                           WindowFunction window, SpectrumAnalyzer& analyzer);
+ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCount, double rateHz,
+                           WindowFunction window, SpectrumAnalyzer& analyzer);
+
+// Resolved figures made again from `powers` (of records averaged).
+void SetFigures(ConverterFigures& figures, const FigurePowers& powers);
+
+// Why the figures are withheld, in English ("no tone stands clear of the noise").
+std::string WithheldText(const ConverterFigures& figures);
 
 // A mean square in the units the window offers: dBV (volts), V rms, dBFS (counts: 0 dBFS is a
 // full-scale sine, amplitude 2048 counts).
 double DbOf(double meanSquare);
 double DbfsOf(double meanSquareCounts);
+
+// The significant digits a frequency is resolved to: enough for a thousandth of a bin.
+int FrequencyDigits(double hz, double binHz);
 
 }  // namespace spectrum

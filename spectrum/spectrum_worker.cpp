@@ -44,13 +44,33 @@ void SpectrumWorker::Run() {
   }
 }
 
+void SpectrumWorker::AverageFigures(std::size_t c, const SpectrumJob& job) {
+  ConverterFigures& figures = *figures_[c];
+  const bool averaged =
+      job.averaging == Averaging::Linear || job.averaging == Averaging::Exponential;
+  if (!averaged || !figures.resolved()) {
+    figureAverages_[c].Restart();
+    return;
+  }
+  const FigurePowers& p = figures.powers;
+  const auto& sums = figureAverages_[c].Add(
+      {p.fundamental, p.harmonics, p.noise, p.noiseAndDistortion, p.spur}, job.key);
+  SetFigures(figures, {sums[0], sums[1], sums[2], sums[3], sums[4]});
+}
+
 void SpectrumWorker::Do(SpectrumJob& job) {
   for (std::size_t c = 0; c < 2; ++c) {
-    if (job.restart) averages_[c].Restart();
+    if (job.restart) {
+      averages_[c].Restart();
+      figureAverages_[c].Restart();
+    }
     averages_[c].Set(job.averaging, job.records);
+    figureAverages_[c].Set(job.averaging, job.records);
     if (job.samples[c].empty()) continue;
     last_[c] = analyzer_.Of(job.samples[c], job.perCount[c], job.rateHz, job.window);
     averages_[c].Add(last_[c].power, job.key);
+    figures_[c] = FiguresOf(job.samples[c], job.perCount[c], job.rateHz, job.window, analyzer_);
+    AverageFigures(c, job);
   }
   if (!job.picture || averages_[0].Count() == 0) return;
   SpectrumPicture picture;
@@ -68,8 +88,7 @@ void SpectrumWorker::Do(SpectrumJob& job) {
     for (const double power : averaged.power) {
       channel.levels.push_back(LevelIn(power, job.unit, job.perCount[c]));
     }
-    channel.figures = FiguresOf(averaged);
-    channel.fewestPeriods = FewestPeriods(averaged);
+    channel.figures = figures_[c];
     channel.peaks = HighestPeaks(averaged, job.peaks);
   }
   ready_(std::move(picture));

@@ -44,8 +44,9 @@ struct ChannelPicture {
   std::string name;
   double perCount = 1;
   std::vector<double> levels;  // bins 0 .. N/2 in the job's unit
+  // Of the last record; with linear or exponential averaging, made of the averaged powers of
+  // the records whose figures held since the last that were withheld.
   std::optional<ConverterFigures> figures;
-  int fewestPeriods = 0;  // for the figures with the job's window
   std::vector<Peak> peaks;
 };
 
@@ -73,6 +74,8 @@ class SpectrumWorker {
  private:
   void Run();
   void Do(SpectrumJob& job);
+  // Puts the record's resolved figures into the channel's average of figure powers.
+  void AverageFigures(std::size_t channel, const SpectrumJob& job);
 
   std::function<void(SpectrumPicture)> ready_;
   std::mutex mutex_;
@@ -82,7 +85,9 @@ class SpectrumWorker {
   // Touched only on the worker's thread.
   SpectrumAnalyzer analyzer_;
   std::array<SpectrumAverage, 2> averages_;
+  std::array<SpectrumAverage, 2> figureAverages_;
   std::array<Spectrum, 2> last_;
+  std::array<std::optional<ConverterFigures>, 2> figures_;
   std::thread thread_;  // last: started once everything above is made
 };
 

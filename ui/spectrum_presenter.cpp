@@ -1,6 +1,7 @@
 #include "ui/spectrum_presenter.h"
 
 #include <QWidget>
+#include <cmath>
 #include <utility>
 
 #include "ui/calibration_keeper.h"
@@ -174,29 +175,31 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
                              unit == spectrum::LevelUnit::Vrms ? 6 : 2) +
              " " + unitText;
     };
-    if (!channel.figures) {
-      text += name + QStringLiteral(": brak skladowej podstawowej (kanal plaski)\n");
-      continue;
-    }
+    if (!channel.figures) continue;
     const spectrum::ConverterFigures& figures = *channel.figures;
-    if (!figures.resolved) {
+    if (!figures.fundamental) {
+      text += name + (figures.withheld == spectrum::Withheld::UnderOnePeriod
+                          ? QStringLiteral(": mniej niz jeden okres podstawowej w rekordzie\n")
+                          : QStringLiteral(": brak tonu ponad szumem\n"));
+    } else if (!figures.resolved()) {
       text += name +
               QStringLiteral(
-                  ": podstawowa %1, %2\n  THD, SNR, SINAD...: za malo okresow "
-                  "w rekordzie (co najmniej %3 z tym oknem)\n")
-                  .arg(Hz(figures.fundamental.frequencyHz), level(figures.fundamental.meanSquare))
-                  .arg(channel.fewestPeriods);
+                  ": podstawowa %1, %2\n  THD, SNR, SINAD...: harmoniczna %3 pada na "
+                  "podstawowa (blizej niz pol prazka), nie do rozdzielenia\n")
+                  .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare))
+                  .arg(figures.harmonicOnFundamental);
     } else {
-      text += name +
-              QStringLiteral(": podstawowa %1, %2\n  THD %3 dB, THD+N %4 dB, SNR %5 dB, ")
-                  .arg(Hz(figures.fundamental.frequencyHz), level(figures.fundamental.meanSquare))
-                  .arg(figures.thdDb, 0, 'f', 1)
-                  .arg(figures.thdPlusNDb, 0, 'f', 1)
-                  .arg(figures.snrDb, 0, 'f', 1) +
-              QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
-                  .arg(figures.sinadDb, 0, 'f', 1)
-                  .arg(figures.sfdrDb, 0, 'f', 1)
-                  .arg(figures.enob, 0, 'f', 2);
+      const auto figure = [](double value, int decimals) {
+        return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("-");
+      };
+      text +=
+          name +
+          QStringLiteral(": podstawowa %1, %2\n  THD %3 dB, THD+N %4 dB, SNR %5 dB, ")
+              .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare),
+                   figure(figures.thdDb, 1), figure(figures.thdPlusNDb, 1),
+                   figure(figures.snrDb, 1)) +
+          QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
+              .arg(figure(figures.sinadDb, 1), figure(figures.sfdrDb, 1), figure(figures.enob, 2));
     }
     text += QStringLiteral("  szczyty:");
     for (const spectrum::Peak& peak : channel.peaks) {

@@ -184,10 +184,10 @@ TEST(RecordLogTest, TheSpectrumColumnsFollowTheMeasurements) {
               0.05);
   EXPECT_LT(Column(lines[0], lines[1], "INP1 THD [dB]"), -60);
   EXPECT_GT(Column(lines[0], lines[1], "INP1 ENOB [bits]"), 9);
-  // Eight periods are too few to tell the harmonics from the fundamental's lobe: its frequency
-  // and level, and empty figures.
-  EXPECT_NEAR(Column(lines[0], lines[2], "INP1 fundamental [Hz]"), 1000.0 / 128, 0.1);
-  EXPECT_NE(lines[2].find(",,,,,,"), std::string::npos) << lines[2];
+  // Eight periods are enough for the fit to tell the harmonics from the fundamental.
+  EXPECT_NEAR(Column(lines[0], lines[2], "INP1 fundamental [Hz]"), 1000.0 / 128, 1e-4);
+  EXPECT_LT(Column(lines[0], lines[2], "INP1 THD [dB]"), -60);
+  EXPECT_GT(Column(lines[0], lines[2], "INP1 ENOB [bits]"), 9);
 }
 
 }  // namespace

@@ -90,18 +90,18 @@ TEST_P(FiguresTest, AreThoseOfTheKnownSignal) {
   // The windows whose side lobes lie below a 12-bit converter's noise; with the others the
   // fundamental's leakage would count as noise.
   for (const WindowFunction window : {WindowFunction::BlackmanHarris, WindowFunction::FlatTop}) {
-    const auto figures = spectrum::FiguresOf(analyzer.Of(x, 1, kRate, window));
-    ASSERT_TRUE(figures) << spectrum::NameOf(window);
-    EXPECT_NEAR(figures->fundamental.bin, c.fundamentalBin, 0.1) << spectrum::NameOf(window);
+    const auto figures = spectrum::FiguresOf(x, 1, kRate, window, analyzer);
+    ASSERT_TRUE(figures.fundamental && figures.resolved()) << spectrum::NameOf(window);
+    EXPECT_NEAR(figures.fundamental->bin, c.fundamentalBin, 1e-3) << spectrum::NameOf(window);
     if (!std::isnan(c.thdDb)) {
-      EXPECT_NEAR(figures->thdDb, c.thdDb, 0.2) << spectrum::NameOf(window);
+      EXPECT_NEAR(figures.thdDb, c.thdDb, 0.2) << spectrum::NameOf(window);
     }
     if (!std::isnan(c.snrDb)) {
-      EXPECT_NEAR(figures->snrDb, c.snrDb, 0.5) << spectrum::NameOf(window);
+      EXPECT_NEAR(figures.snrDb, c.snrDb, 0.5) << spectrum::NameOf(window);
     }
-    EXPECT_NEAR(figures->enob, (figures->sinadDb - 1.76) / 6.02, 1e-12);
-    EXPECT_LE(figures->sinadDb, figures->snrDb + 1e-9);
-    EXPECT_NEAR(figures->thdPlusNDb, -figures->sinadDb, 1e-9);
+    EXPECT_NEAR(figures.enob, (figures.sinadDb - 1.76) / 6.02, 1e-12);
+    EXPECT_LE(figures.sinadDb, figures.snrDb + 1e-9);
+    EXPECT_NEAR(figures.thdPlusNDb, -figures.sinadDb, 1e-9);
   }
 }
 
@@ -146,41 +146,11 @@ TEST(SpectrumTest, TwoTonesAreTheTwoHighestPeaks) {
 TEST(SpectrumTest, AnIdeallyQuantisedSineHasTwelveBits) {
   spectrum::SpectrumAnalyzer analyzer;
   const auto x = Record([](double n) { return Sine(n, 2047.4, 1234.567); });
-  const auto s = analyzer.Of(x, 1, kRate, WindowFunction::BlackmanHarris);
-  const auto figures = spectrum::FiguresOf(s);
-  ASSERT_TRUE(figures);
-  EXPECT_GE(figures->enob, 11.6);
-  EXPECT_LE(figures->enob, 12.1);
-  EXPECT_NEAR(spectrum::DbfsOf(figures->fundamental.meanSquare), 0, 0.01);
-}
-
-// A record of a few periods: the second harmonic would fall on the fundamental's own lobe, so
-// the figures are left out (a THD of -5 dB from the lobe's skirt meant nothing); from the
-// fewest periods the window needs on, they are the signal's.
-TEST(SpectrumTest, TooFewPeriodsGiveNoFigures) {
-  spectrum::SpectrumAnalyzer analyzer;
-  for (const WindowFunction window :
-       {WindowFunction::Hann, WindowFunction::BlackmanHarris, WindowFunction::FlatTop}) {
-    const int fewest = spectrum::FewestPeriods(
-        analyzer.Of(Record([](double) { return 0.0; }, 512), 1, kRate, window));
-    for (const double periods : {fewest - 0.6, fewest + 0.4}) {
-      const auto x = Record(
-          [&](double n) { return Sine(n, 1500, periods, 512) + Sine(n, 15, 2 * periods, 512); },
-          512);
-      const auto figures = spectrum::FiguresOf(analyzer.Of(x, 1, kRate, window));
-      ASSERT_TRUE(figures);
-      EXPECT_NEAR(figures->fundamental.bin, periods, 0.25) << spectrum::NameOf(window);
-      EXPECT_EQ(figures->resolved, periods > fewest) << spectrum::NameOf(window) << " " << periods;
-      if (figures->resolved) {
-        // Hann's side lobes leak into the harmonic's bins (the figures need low side lobes).
-        if (window != WindowFunction::Hann) {
-          EXPECT_NEAR(figures->thdDb, -40, 1) << spectrum::NameOf(window);
-        }
-      } else {
-        EXPECT_TRUE(std::isnan(figures->thdDb));
-      }
-    }
-  }
+  const auto figures = spectrum::FiguresOf(x, 1, kRate, WindowFunction::BlackmanHarris, analyzer);
+  ASSERT_TRUE(figures.fundamental && figures.resolved());
+  EXPECT_GE(figures.enob, 11.6);
+  EXPECT_LE(figures.enob, 12.1);
+  EXPECT_NEAR(spectrum::DbfsOf(figures.fundamental->meanSquare), 0, 0.01);
 }
 
 // The spectrum itself, bin for bin, against numpy's on the same samples (Hann, periodic).

@@ -61,7 +61,8 @@ SpectrumJob Job(double amplitude, Averaging averaging, bool picture, std::string
 }
 
 double FundamentalMeanSquare(const SpectrumPicture& picture) {
-  return picture.channels[0].figures ? picture.channels[0].figures->fundamental.meanSquare : 0;
+  const auto& figures = picture.channels[0].figures;
+  return figures && figures->fundamental ? figures->fundamental->meanSquare : 0;
 }
 
 TEST(SpectrumWorkerTest, AveragesTheRecordsHandedInAndStartsAgainWhenTheyDiffer) {

@@ -45,18 +45,57 @@ TEST(SpectrumCommandTest, GivesEachChannelsFiguresAsCsv) {
   std::getline(lines, inp2);
   EXPECT_EQ(header,
             "file,channel,window,fundamental frequency [Hz],fundamental [dBFS],THD [dB],THD+N "
-            "[dB],SNR [dB],SINAD [dB],SFDR [dB],ENOB [bits]");
+            "[dB],SNR [dB],SINAD [dB],SFDR [dB],ENOB [bits],withheld");
   std::vector<std::string> fields;
   std::istringstream row(inp1);
   for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
-  ASSERT_EQ(fields.size(), 11u) << inp1;
+  ASSERT_EQ(fields.size(), 11u) << inp1;  // the empty reason is no field of getline's
   EXPECT_EQ(fields[1], "INP1");
   EXPECT_EQ(fields[2], "blackman-harris");
   EXPECT_NEAR(std::stod(fields[3]), 50.3 * 1e6 / 4096, 0.1 * 1e6 / 4096);
   EXPECT_NEAR(std::stod(fields[4]), 20 * std::log10(1500.0 / 2048), 0.05);
   EXPECT_NEAR(std::stod(fields[5]), -40, 0.2);  // THD
-  // A flat channel has no fundamental: its figures are empty.
-  EXPECT_EQ(inp2, file.string() + ",INP2,blackman-harris,,,,,,,,");
+  // A flat channel has no fundamental: its figures are empty, and the reason given.
+  EXPECT_EQ(inp2,
+            file.string() + ",INP2,blackman-harris,,,,,,,,,no tone stands clear of the noise");
+}
+
+// A file in other units than the one before it gets a header row of its own.
+TEST(SpectrumCommandTest, AHeaderRowForEachChangeOfUnits) {
+  TempDir dir;
+  const auto counts = SavedRecord(dir, {});
+  const formats::ChannelUnits volts{measurements::ValueUnit{0.001, measurements::Unit::Volts},
+                                    measurements::ValueUnit{0.001, measurements::Unit::Volts}};
+  TempDir other;
+  const auto inVolts = SavedRecord(other, volts);
+  std::ostringstream out, errors;
+  record_tool::SpectrumRequest request;
+  request.csv = true;
+  request.unit = spectrum::LevelUnit::Dbfs;
+  ASSERT_EQ(record_tool::Spectrum({counts.string(), inVolts.string(), counts.string()}, request,
+                                  out, errors),
+            0)
+      << errors.str();
+  request.unit.reset();
+  std::ostringstream mixed;
+  ASSERT_EQ(record_tool::Spectrum({counts.string(), inVolts.string(), counts.string()}, request,
+                                  mixed, errors),
+            0)
+      << errors.str();
+  const auto headers = [](const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("file,", 0) == 0) found.push_back(line);
+    }
+    return found;
+  };
+  EXPECT_EQ(headers(out.str()).size(), 1u) << out.str();  // dBFS throughout
+  const auto changes = headers(mixed.str());
+  ASSERT_EQ(changes.size(), 3u) << mixed.str();
+  EXPECT_NE(changes[0].find("[dBFS]"), std::string::npos);
+  EXPECT_NE(changes[1].find("[dBV]"), std::string::npos);
+  EXPECT_NE(changes[2].find("[dBFS]"), std::string::npos);
 }
 
 TEST(SpectrumCommandTest, UnitsFollowTheRecordAndBinsCoverTheBand) {

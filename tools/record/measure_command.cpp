@@ -71,7 +71,7 @@ std::optional<Measured> MeasureFile(const std::string& file, std::ostream& error
 int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
             std::ostream& errors) {
   int status = 0;
-  bool headerWritten = false;
+  std::string lastHeader;
   for (const std::string& file : files) {
     const std::optional<Measured> measured = MeasureFile(file, errors);
     if (!measured) {
@@ -79,11 +79,13 @@ int Measure(const std::vector<std::string>& files, bool csv, std::ostream& out,
       continue;
     }
     if (csv) {
-      if (!headerWritten) {
-        std::vector<std::string> header{"file", "samples", "sample rate [Hz]"};
-        for (auto& column : measurements::CsvColumns(measured->report)) header.push_back(column);
-        out << measurements::CsvLine(header) << "\n";
-        headerWritten = true;
+      // A file in other units than the one before starts a header of its own.
+      std::vector<std::string> header{"file", "samples", "sample rate [Hz]"};
+      for (auto& column : measurements::CsvColumns(measured->report)) header.push_back(column);
+      const std::string headerLine = measurements::CsvLine(header);
+      if (headerLine != lastHeader) {
+        out << headerLine << "\n";
+        lastHeader = headerLine;
       }
       std::vector<std::string> line{
           file, std::to_string(measured->samples),

@@ -23,7 +23,7 @@ std::string Number(double value) {
 int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& request,
              std::ostream& out, std::ostream& errors) {
   int status = 0;
-  bool headerWritten = false;
+  std::string lastHeader;
   spectrum::SpectrumAnalyzer analyzer;
   for (const std::string& file : files) {
     const formats::ReadRecordFile read = ReadFile(file, errors);
@@ -63,48 +63,56 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
     }
     for (std::size_t c = 0; c < 2; ++c) {
       const std::string channel = c == 0 ? "INP1" : "INP2";
-      const auto figures = spectrum::FiguresOf(spectra[c]);
+      const spectrum::ConverterFigures figures =
+          spectrum::FiguresOf(c == 0 ? read.record->inp1 : read.record->inp2,
+                              read.units[c].perCount, rate, request.window, analyzer);
       std::vector<std::string> values;
-      if (figures) {
-        values = {Number(rate > 0 ? figures->fundamental.frequencyHz : figures->fundamental.bin),
-                  Number(spectrum::LevelIn(figures->fundamental.meanSquare, unit,
-                                           read.units[c].perCount))};
-        for (const double figure : spectrum::FigureValues(*figures)) {
-          values.push_back(figures->resolved ? Number(figure) : "");
+      if (figures.fundamental) {
+        const spectrum::Peak& fundamental = *figures.fundamental;
+        const double at = rate > 0 ? fundamental.frequencyHz : fundamental.bin;
+        values = {measurements::NumberText(
+                      at, spectrum::FrequencyDigits(at, rate > 0 ? spectra[c].binHz : 1)),
+                  Number(spectrum::LevelIn(fundamental.meanSquare, unit, read.units[c].perCount))};
+        for (const double figure : spectrum::FigureValues(figures)) {
+          values.push_back(std::isfinite(figure) ? Number(figure) : "");
         }
       }
       if (request.csv) {
-        if (!headerWritten) {
-          std::vector<std::string> header{
-              "file", "channel", "window", "fundamental " + frequencyColumn,
-              std::string("fundamental [") + spectrum::SymbolOf(unit) + "]"};
-          for (const spectrum::FigureColumn& figure : spectrum::kFigureColumns) {
-            header.push_back(std::string(figure.name) + " [" + figure.unit + "]");
-          }
-          out << measurements::CsvLine(header) << "\n";
-          headerWritten = true;
+        // A file in other units than the one before starts a header of its own.
+        std::vector<std::string> header{
+            "file", "channel", "window", "fundamental " + frequencyColumn,
+            std::string("fundamental [") + spectrum::SymbolOf(unit) + "]"};
+        for (const spectrum::FigureColumn& figure : spectrum::kFigureColumns) {
+          header.push_back(std::string(figure.name) + " [" + figure.unit + "]");
+        }
+        header.push_back("withheld");
+        const std::string headerLine = measurements::CsvLine(header);
+        if (headerLine != lastHeader) {
+          out << headerLine << "\n";
+          lastHeader = headerLine;
         }
         std::vector<std::string> line{file, channel, std::string(spectrum::NameOf(request.window))};
         if (values.empty()) values.assign(2 + spectrum::kFigureColumns.size(), "");
         line.insert(line.end(), values.begin(), values.end());
+        line.push_back(spectrum::WithheldText(figures));
         out << measurements::CsvLine(line) << "\n";
         continue;
       }
       out << file << " " << channel << " (" << spectrum::NameOf(request.window) << "): ";
-      if (!figures) {
-        out << "no fundamental (the channel is flat)\n";
+      if (!figures.fundamental) {
+        out << "no fundamental: " << spectrum::WithheldText(figures) << "\n";
         continue;
       }
       out << "fundamental " << values[0] << (rate > 0 ? " Hz" : " bins") << " at " << values[1]
           << " " << spectrum::SymbolOf(unit);
-      if (!figures->resolved) {
-        out << "; no figures: fewer than " << spectrum::FewestPeriods(spectra[c])
-            << " periods in the record for the " << spectrum::NameOf(request.window) << " window\n";
+      if (!figures.resolved()) {
+        out << "; no figures: " << spectrum::WithheldText(figures) << "\n";
         continue;
       }
       for (std::size_t k = 0; k < spectrum::kFigureColumns.size(); ++k) {
         const spectrum::FigureColumn& figure = spectrum::kFigureColumns[k];
-        out << ", " << figure.name << " " << values[2 + k] << " " << figure.unit;
+        out << ", " << figure.name << " " << (values[2 + k].empty() ? "none" : values[2 + k])
+            << (values[2 + k].empty() ? "" : std::string(" ") + figure.unit);
       }
       out << "\n";
     }
