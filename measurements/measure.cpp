@@ -144,10 +144,10 @@ Levels HistogramLevels(std::span<const Sample> x, std::optional<std::size_t> ski
           level(upperCount, upperSum, upperTotal, split, bins - 1, false, high)};
 }
 
-// The period the rising crossings repeat with: the median of their spacings, when most spacings
-// (kLeastEvenShare) lie within kMostPeriodJitter of it. A glitch adds a crossing that splits one
-// period in two uneven spacings; those are left out, and the count of whole periods comes from
-// the span of all crossings.
+// The period the rising crossings repeat with, when most spacings (kLeastEvenShare) lie within
+// kMostPeriodJitter of their median, plus kQuantisationSamples for crossings put on the sample
+// grid. A glitch adds a crossing that splits one period in two uneven spacings: each run of
+// uneven spacings counts the whole periods it spans, and the duty cycle leaves it out.
 struct Period {
   int periods = 0;
   double samples = 0;      // one period
@@ -163,18 +163,42 @@ std::optional<Period> PeriodOf(const std::vector<double>& rising) {
   const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
   std::nth_element(sorted.begin(), middle, sorted.end());
   const double median = *middle;
+  const double tolerance = kMostPeriodJitter * median + kQuantisationSamples;
   Period period;
+  period.even.reserve(spacings.size());
   std::size_t even = 0;
+  double evenSpan = 0;
   for (const double spacing : spacings) {
-    period.even.push_back(std::fabs(spacing - median) <= kMostPeriodJitter * median);
-    even += period.even.back() ? 1u : 0u;
+    period.even.push_back(std::fabs(spacing - median) <= tolerance);
+    if (period.even.back()) {
+      ++even;
+      evenSpan += spacing;
+    }
   }
   if (static_cast<double>(even) < kLeastEvenShare * static_cast<double>(spacings.size())) {
     return std::nullopt;
   }
-  const double span = rising.back() - rising.front();
-  period.periods = std::max(1, static_cast<int>(std::lround(span / median)));
-  period.samples = span / period.periods;
+  // The median of spacings on the sample grid is off by up to a sample; their mean is not.
+  const double mean = evenSpan / static_cast<double>(even);
+  // Counted from the first even spacing's start to the last one's end: a glitch before or after
+  // them has no whole period to split.
+  const auto first = static_cast<std::size_t>(
+      std::find(period.even.begin(), period.even.end(), true) - period.even.begin());
+  const std::size_t last =
+      period.even.size() - 1 -
+      static_cast<std::size_t>(std::find(period.even.rbegin(), period.even.rend(), true) -
+                               period.even.rbegin());
+  double uneven = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (!period.even[k]) {
+      uneven += spacings[k];
+      continue;
+    }
+    if (uneven > 0) period.periods += std::max(1, static_cast<int>(std::lround(uneven / mean)));
+    uneven = 0;
+    ++period.periods;
+  }
+  period.samples = (rising[last + 1] - rising[first]) / period.periods;
   return period;
 }
 
@@ -264,15 +288,22 @@ ChannelMeasurements MeasureSamples(std::span<const Sample> samples, double sampl
     if (evenTime > 0) m.dutyCycle = 100.0 * highTime / evenTime;
   }
   // A clipped channel's amplitude is unknown, and so are its 10 % and 90 % levels; an edge
-  // slower than the period is no edge of it.
-  if (!m.clipped && known) {
-    const auto edge = [&](EdgeTimer& timer) -> std::optional<double> {
-      const auto time = timer.Median();
+  // slower than the period is no edge of it, and crossings that do not repeat are noise, whose
+  // "edges" are none. A single edge or pulse has no period to repeat and keeps its edges.
+  const bool repeats = crossings.rising.size() < 2 || periodSamples.has_value();
+  if (!m.clipped && known && repeats) {
+    const auto edge = [&](EdgeTimer& timer, bool& belowResolution) -> std::optional<double> {
+      auto time = timer.Median();
       if (!time || (periodSamples && *time > *periodSamples)) return std::nullopt;
+      // Interpolation reads a faster edge slow: only the bound is known.
+      if (*time < kEdgeResolutionSamples) {
+        belowResolution = true;
+        time = kEdgeResolutionSamples;
+      }
       return *time * secondsPerSample;
     };
-    m.riseTime = edge(rise);
-    m.fallTime = edge(fall);
+    m.riseTime = edge(rise, m.riseBelowResolution);
+    m.fallTime = edge(fall, m.fallBelowResolution);
   }
   return m;
 }

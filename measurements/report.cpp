@@ -13,7 +13,13 @@ struct Row {
   const char* polish;
   Kind kind;
   std::function<std::optional<double>(const ChannelMeasurements&)> get;
+  // Set when the value is only a bound: the edge is faster than it ("< 3 us").
+  bool ChannelMeasurements::*below = nullptr;
 };
+
+bool Below(const Row& row, const ChannelMeasurements& m) {
+  return row.below != nullptr && m.*row.below;
+}
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows{
@@ -26,8 +32,10 @@ const std::vector<Row>& Rows() {
       {"frequency", "czestotliwosc", Kind::Frequency, [](const auto& m) { return m.frequency; }},
       {"period", "okres", Kind::Time, [](const auto& m) { return m.period; }},
       {"duty cycle", "wypelnienie", Kind::Percent, [](const auto& m) { return m.dutyCycle; }},
-      {"rise time", "czas narastania", Kind::Time, [](const auto& m) { return m.riseTime; }},
-      {"fall time", "czas opadania", Kind::Time, [](const auto& m) { return m.fallTime; }},
+      {"rise time", "czas narastania", Kind::Time, [](const auto& m) { return m.riseTime; },
+       &ChannelMeasurements::riseBelowResolution},
+      {"fall time", "czas opadania", Kind::Time, [](const auto& m) { return m.fallTime; },
+       &ChannelMeasurements::fallBelowResolution},
       {"periods", "okresy", Kind::Count,
        [](const auto& m) { return std::optional<double>(m.periods); }},
       {"clipped", "przesterowany", Kind::Flag,
@@ -67,7 +75,9 @@ std::string Cell(const Row& row, const ChannelMeasurements& m, const ValueUnit& 
   if (row.kind == Kind::Flag) return m.clipped ? (polish ? "tak" : "yes") : (polish ? "nie" : "no");
   if (row.kind == Kind::Count) return std::to_string(m.periods);
   const char* notMeasurable = polish ? "nie do zmierzenia" : "not measurable";
-  return FormatValue(Shown(row, m, unit), *UnitOf(row.kind, unit), language, notMeasurable);
+  const std::optional<double> value = Shown(row, m, unit);
+  const std::string text = FormatValue(value, *UnitOf(row.kind, unit), language, notMeasurable);
+  return value && Below(row, m) ? "< " + text : text;
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -129,7 +139,8 @@ std::vector<std::string> CsvValues(const RecordReport& report) {
         values.emplace_back();
         continue;
       }
-      values.push_back(CsvNumber(*value));
+      // A bound keeps its column a number to read, with what it bounds in front.
+      values.push_back((Below(row, m) ? "<" : "") + CsvNumber(*value));
     }
   }
   return values;

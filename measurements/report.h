@@ -32,7 +32,9 @@ std::string BlockText(const RecordReport& report, const std::vector<std::string>
 
 // The CSV columns of both channels, each named with its unit ("INP1 frequency [Hz]"), and a
 // record's values in them: plain numbers ("." for the decimal point), empty when not
-// measurable, "yes" or "no" for clipped. Commas join them; the caller adds its own columns.
+// measurable, "yes" or "no" for clipped; an edge faster than the samples resolve is its bound
+// after "<" ("<6e-05"), as the block shows it after "< ". Commas join them; the caller adds its
+// own columns.
 std::vector<std::string> CsvColumns(const RecordReport& report);
 std::vector<std::string> CsvValues(const RecordReport& report);
 

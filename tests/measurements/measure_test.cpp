@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "card/control_word.h"
@@ -44,6 +46,22 @@ double StepRiseSamples(double damping, double omega) {
     if (t10 < 0 && y >= 0.1) t10 = t;
     if (y >= 0.9) return t - t10;
   }
+}
+
+// A square of +-1000 of `periodSamples` samples, high for the first half of each period from
+// `phase` (a share of the period) on, whose linear edges take `riseSamples` from 10 % to 90 %
+// (0: a jump between two samples), with Gaussian noise of `sigma` counts.
+std::vector<std::int32_t> Square(std::size_t n, double periodSamples, double riseSamples,
+                                 double phase, double sigma, std::mt19937& random) {
+  std::normal_distribution<double> noise(0, 1);
+  const double ramp = riseSamples / 0.8, half = periodSamples / 2;  // the edge from 0 to 100 %
+  return Record(n, [&](auto i) {
+    const double t = std::fmod(static_cast<double>(i) + phase * periodSamples, periodSamples);
+    // Signed distance from the nearest edge, into the high half.
+    const double inside = t < half ? std::min(t, half - t) : -std::min(t - half, periodSamples - t);
+    const double high = ramp == 0 ? (t < half ? 1 : 0) : std::clamp(0.5 + inside / ramp, 0.0, 1.0);
+    return -1000 + 2000 * high + (sigma > 0 ? sigma * noise(random) : 0);
+  });
 }
 
 // The mean, RMS and AC RMS of the samples themselves: what the measurements must give exactly
@@ -92,6 +110,7 @@ struct RecordCase {
   Expect peakToPeak, mean, rms, acRms, frequency, dutyCycle, riseTime, fallTime;
   int periods;
   bool clipped;
+  bool edgesBelowResolution;  // both edges faster than the samples resolve
 };
 
 void PrintTo(const RecordCase& c, std::ostream* out) {
@@ -118,6 +137,8 @@ TEST_P(MeasureTest, GivesTheKnownAnswers) {
   Check("duty cycle", m.dutyCycle, c.dutyCycle);
   Check("rise time", m.riseTime, c.riseTime);
   Check("fall time", m.fallTime, c.fallTime);
+  EXPECT_EQ(m.riseBelowResolution, c.edgesBelowResolution);
+  EXPECT_EQ(m.fallBelowResolution, c.edgesBelowResolution);
   EXPECT_EQ(m.periods, c.periods);
   EXPECT_EQ(m.clipped, c.clipped);
   ASSERT_TRUE(m.minimum && m.maximum);
@@ -145,6 +166,7 @@ std::vector<RecordCase> Cases() {
                      {riseShare * period / rate, 0.005 * period / rate},
                      {riseShare * period / rate, 0.005 * period / rate},
                      30,  // whole periods between the first and last rising crossing
+                     false,
                      false});
   }
   std::mt19937 noise(7);
@@ -161,10 +183,11 @@ std::vector<RecordCase> Cases() {
                    {riseShare * 512 / 50e3, 0.03 * 512 / 50e3},
                    {riseShare * 512 / 50e3, 0.03 * 512 / 50e3},
                    62,
+                   false,
                    false});
   for (const double duty : {25.0, 50.0}) {
     // Ten periods of a square of +-1000, 400 samples each at 1 MHz, starting high: its edges
-    // jump in one sample, so 10-90 % takes 0.8 of a sample.
+    // jump in one sample, faster than the samples resolve, so only the bound is given.
     const double highShare = duty / 100;
     cases.push_back(
         {duty == 25 ? "Square25" : "Square50",
@@ -177,10 +200,11 @@ std::vector<RecordCase> Cases() {
          {2000 * std::sqrt(highShare * (1 - highShare)), 1e-6},
          {1e6 / 400, 1e-6},
          {duty, 0.01},
-         {0.8e-6, 1e-9},
-         {0.8e-6, 1e-9},
+         {measurements::kEdgeResolutionSamples / 1e6, 1e-15},
+         {measurements::kEdgeResolutionSamples / 1e6, 1e-15},
          8,
-         false});
+         false,
+         true});
   }
   cases.push_back({"Dc",
                    7,
@@ -194,6 +218,7 @@ std::vector<RecordCase> Cases() {
                    kNot,
                    kNot,
                    0,
+                   false,
                    false});
   // One ramp from -1000 to 1000 over 1024 samples at 50 kHz: one rising edge, no period.
   cases.push_back({"Ramp",
@@ -208,6 +233,7 @@ std::vector<RecordCase> Cases() {
                    {0.8 * 1023 / 50e3, 2 / 50e3},
                    kNot,
                    0,
+                   false,
                    false});
   // A sine twice the converter's range: clipped; no amplitude, so no peak-to-peak nor edges, but
   // its crossings still give the frequency.
@@ -225,7 +251,8 @@ std::vector<RecordCase> Cases() {
                    kNot,
                    kNot,
                    14,
-                   true});
+                   true,
+                   false});
   // One and a half periods: one rising crossing, so no frequency; its edges are whole.
   const auto partial = Record(1536, [](auto i) { return Sine(i, 1000, 1024); });
   const Levels partialLevels = LevelsOf(partial);  // mean 212.2, RMS 707.1, AC RMS 674.5
@@ -241,6 +268,7 @@ std::vector<RecordCase> Cases() {
                    {riseShare * 1024 / 1e3, 0.005},
                    {riseShare * 1024 / 1e3, 0.005},
                    0,
+                   false,
                    false});
   // Pulses through a second-order system (damping 0.3: 37 % overshoot; 0.6: 9.5 %), base -800
   // and top 800, 1 MHz, 2000-sample periods high for half of each: the overshoot and ringing
@@ -267,6 +295,7 @@ std::vector<RecordCase> Cases() {
                      {riseSamples / 1e6, 0.01 * riseSamples / 1e6},
                      {riseSamples / 1e6, 0.01 * riseSamples / 1e6},
                      7,
+                     false,
                      false});
   }
   // One glitch sample on a sine: the frequency, duty cycle and edges are the sine's.
@@ -283,6 +312,7 @@ std::vector<RecordCase> Cases() {
        {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
        {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
        30,
+       false,
        false});
   // Converter noise alone (sigma 3 counts): no frequency, duty cycle or edges are made up.
   std::mt19937 seed(11);
@@ -299,8 +329,10 @@ std::vector<RecordCase> Cases() {
                    kNot,
                    kNot,
                    0,
+                   false,
                    false});
-  // Wide noise (sigma 300 counts) is not flat, but its crossings do not repeat: no frequency.
+  // Wide noise (sigma 300 counts) is not flat, but its crossings do not repeat: no frequency,
+  // and no edges.
   std::normal_distribution<double> wide(0, 300);
   cases.push_back({"WideNoise",
                    4,
@@ -311,9 +343,10 @@ std::vector<RecordCase> Cases() {
                    {300, 5},
                    kNot,
                    kNot,
-                   kAny,
-                   kAny,
+                   kNot,
+                   kNot,
                    0,
+                   false,
                    false});
   return cases;
 }
@@ -397,6 +430,102 @@ TEST(MeasureFractionsTest, CountsWithFractionsAreMeasuredAsTheyAre) {
   EXPECT_EQ(whole.top, asValues.top);
   EXPECT_EQ(whole.riseTime, asValues.riseTime);
   EXPECT_EQ(whole.frequency, asValues.frequency);
+}
+
+// Squares over a seeded sweep of periods from 2.5 to 400 samples, with edges that jump between
+// samples (their crossings on the sample grid, spacings of 6 and 7 for a period of 6.55) or
+// sloped, clean or with a few counts of noise: each reads its own frequency, to 1e-4, or 1e-5
+// where the crossings are exact (a clean slope of two samples and more on each side of the mid
+// level) over a hundred periods and more. Both entries read the same.
+TEST(MeasureFrequencyTest, SquaresReadTheirOwnFrequency) {
+  std::mt19937 random(2024);
+  std::uniform_real_distribution<double> logPeriod(std::log(2.5), std::log(400.0)), share(0, 1);
+  constexpr std::size_t kLength = 32768;
+  const double rate = card::SampleRateHz(4);
+  for (int k = 0; k < 60; ++k) {
+    const double period = std::exp(logPeriod(random)), phase = share(random);
+    for (const bool sloped : {false, true}) {
+      for (const double sigma : {0.0, 3.0}) {
+        const double rise = sloped ? 0.2 * period : 0;
+        const auto x = Square(kLength, period, rise, phase, sigma, random);
+        const ChannelMeasurements m = measurements::Measure(x, rate);
+        SCOPED_TRACE(testing::Message() << "period " << period << " samples, "
+                                        << (sloped ? "sloped" : "jumping") << ", noise " << sigma);
+        const double truth = rate / period;
+        const double wholePeriods = static_cast<double>(kLength) / period;
+        const bool exact = sloped && sigma == 0 && rise / 0.8 / 2 >= 2 && wholePeriods >= 100;
+        const double tolerance = exact ? 1e-5 : 1e-4;
+        ASSERT_TRUE(m.frequency && m.period && m.dutyCycle);
+        EXPECT_NEAR(*m.frequency / truth, 1, tolerance);
+        EXPECT_NEAR(*m.period * truth, 1, tolerance);
+        // Between the first and the last rising crossing: fewer than the record holds, by at most
+        // the periods before the first and after the last.
+        EXPECT_LE(m.periods, wholePeriods);
+        EXPECT_GE(m.periods, wholePeriods - 3);
+        // Each crossing is on the sample grid at worst: the high half within a sample.
+        EXPECT_NEAR(*m.dutyCycle, 50, 100 / period);
+        const ChannelMeasurements asValues =
+            measurements::Measure(std::vector<double>(x.begin(), x.end()), rate);
+        EXPECT_EQ(m.frequency, asValues.frequency);
+        EXPECT_EQ(m.dutyCycle, asValues.dutyCycle);
+        EXPECT_EQ(m.periods, asValues.periods);
+        EXPECT_EQ(m.riseTime, asValues.riseTime);
+        EXPECT_EQ(m.fallTime, asValues.fallTime);
+        EXPECT_EQ(m.riseBelowResolution, asValues.riseBelowResolution);
+      }
+    }
+  }
+}
+
+// Gaussian noise over a seeded sweep from 2 to 500 counts RMS: its crossings do not repeat, so
+// it has no frequency, and no edges either, however wide.
+TEST(MeasureNoiseTest, NoiseHasNeitherFrequencyNorEdges) {
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> logSigma(std::log(2.0), std::log(500.0));
+  for (int k = 0; k < 40; ++k) {
+    const double sigma = std::exp(logSigma(random));
+    std::normal_distribution<double> noise(0, sigma);
+    const auto x = Record(32768, [&](auto) { return noise(random); });
+    const ChannelMeasurements m = measurements::Measure(x, 1e6);
+    SCOPED_TRACE(testing::Message() << "sigma " << sigma);
+    ASSERT_TRUE(m.top && m.base);
+    // Wide noise is no flat signal: its crossings were looked at.
+    if (sigma > 150) {
+      EXPECT_GE(*m.top - *m.base, measurements::kFlatBelow);
+    }
+    EXPECT_FALSE(m.frequency);
+    EXPECT_FALSE(m.dutyCycle);
+    EXPECT_FALSE(m.riseTime);
+    EXPECT_FALSE(m.fallTime);
+  }
+}
+
+// Linear edges from 0.2 to 6 samples (10-90 %) on a square of 100.37 samples, whose edges fall at
+// every phase between samples: an edge the samples resolve reads its own time within 5 %; a faster
+// one gives the bound, flagged, and is truly faster than it.
+TEST(MeasureEdgeTest, EdgesFasterThanTheSamplesResolveGiveTheirBound) {
+  std::mt19937 random(5);
+  const double rate = card::SampleRateHz(2);
+  const double bound = measurements::kEdgeResolutionSamples / rate;
+  for (int k = 1; k <= 30; ++k) {
+    const double rise = 0.2 * k;  // samples
+    const ChannelMeasurements m =
+        measurements::Measure(Square(32768, 100.37, rise, 0.3, 0, random), rate);
+    for (const auto& [time, below] : {std::pair{m.riseTime, m.riseBelowResolution},
+                                      std::pair{m.fallTime, m.fallBelowResolution}}) {
+      SCOPED_TRACE(testing::Message() << "edge of " << rise << " samples");
+      ASSERT_TRUE(time);
+      if (below) {
+        EXPECT_DOUBLE_EQ(*time, bound);
+        EXPECT_LT(rise, measurements::kEdgeResolutionSamples);
+      } else {
+        EXPECT_NEAR(*time * rate / rise, 1, 0.05);
+      }
+      if (rise >= measurements::kEdgeResolutionSamples) {
+        EXPECT_FALSE(below);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "acquisition/sample_buffers.h"
+#include "measurements/report.h"
 #include "results/results_file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/record/measure_command.h"
@@ -52,6 +53,18 @@ TEST_F(RecordMeasureTest, ASavedFileGivesABlockWithItsRateAndMeasurements) {
       << text;
   EXPECT_NE(text.find("duty cycle        50 %                  25 %"), std::string::npos) << text;
   EXPECT_NE(text.find("peak-to-peak      3000 counts           2000 counts"), std::string::npos);
+  // The square's edges jump between samples: faster than the samples resolve, given as the
+  // bound; the sine's are timed.
+  const std::string bound =
+      "< " + measurements::FormatValue(measurements::kEdgeResolutionSamples / 50e3,
+                                       measurements::Unit::Seconds);
+  for (const char* row : {"\nrise time ", "\nfall time "}) {
+    const std::size_t start = text.find(row);
+    ASSERT_NE(start, std::string::npos) << row;
+    const std::string line = text.substr(start + 1, text.find('\n', start + 1) - start - 1);
+    EXPECT_EQ(line.find('<'), line.rfind('<')) << line;  // INP1 not bounded
+    EXPECT_EQ(line.substr(line.size() - bound.size()), bound) << line;
+  }
 }
 
 TEST_F(RecordMeasureTest, CsvHasAHeaderNamingUnitsAndALinePerFile) {
@@ -71,6 +84,10 @@ TEST_F(RecordMeasureTest, CsvHasAHeaderNamingUnitsAndALinePerFile) {
   EXPECT_EQ(a.rfind(first.string() + ",1024,50000,-1500,1500,3000,", 0), 0u) << a;
   EXPECT_EQ(b.rfind("\"" + second.string() + "\",1024,50000,", 0), 0u) << b;  // quoted: a comma
   EXPECT_NE(a.find(",390.625,0.00256,50,"), std::string::npos) << a;
+  // INP2's rise and fall time: the bound after "<".
+  const std::string bound =
+      "<" + measurements::CsvNumber(measurements::kEdgeResolutionSamples / 50e3);
+  EXPECT_NE(a.find("," + bound + "," + bound + ","), std::string::npos) << a;
 }
 
 TEST_F(RecordMeasureTest, AMalformedFileIsNamedWithItsLineAndTheOthersStillMeasured) {
