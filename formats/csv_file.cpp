@@ -86,20 +86,34 @@ std::optional<double> Parse(const Field& field, char decimal) {
   return value;
 }
 
-// The step of the last digit a number is written with: 0.00125 -> 1e-5, 1.5e-06 -> 1e-7.
-double Resolution(const std::string& text) {
+}  // namespace
+
+double Resolution(const std::string& text, double value) {
   const auto exponentAt = text.find_first_of("eE");
   const std::string mantissa = text.substr(0, exponentAt);
   const auto point = mantissa.find_first_of(".,");
-  const int decimals =
-      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-  int exponent = 0;
-  if (exponentAt != std::string::npos) {
-    std::from_chars(text.data() + exponentAt + 1 + (text[exponentAt + 1] == '+' ? 1 : 0),
-                    text.data() + text.size(), exponent);
+  // The line is at most 4096 characters: no count of decimals overflows.
+  const long long decimals =
+      point == std::string::npos ? 0 : static_cast<long long>(mantissa.size() - point - 1);
+  long long exponent = 0;
+  if (exponentAt != std::string::npos && exponentAt + 1 < text.size()) {
+    const char* first = text.data() + exponentAt + 1 + (text[exponentAt + 1] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    // An exponent beyond any double's is held at one: 10 to it is 0 or infinite either way.
+    if (std::from_chars(first, last, exponent).ec == std::errc::result_out_of_range) {
+      exponent = *first == '-' ? -100000 : 100000;
+    }
+    exponent = std::clamp(exponent, -100000LL, 100000LL);
   }
-  return std::pow(10.0, exponent - decimals);
+  const double step = std::pow(10.0, static_cast<double>(exponent - decimals));
+  // A digit's step is never more than the number it is part of; a zero ("0e300") says no more
+  // than its mantissa's digits do.
+  const double most =
+      value != 0 ? std::fabs(value) : std::pow(10.0, -static_cast<double>(decimals));
+  return std::min(step, most);
 }
+
+namespace {
 
 // The volts per count a header names after its unit: "INP1 [V] (0.005 V/count)".
 std::optional<double> FactorInHeading(const std::string& name) {
@@ -139,7 +153,8 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const bool timed = record.sampleRateHz > 0;
   // The time column names when the record was taken: "time [s] from 2026-12-16T12:50:10.123+01:00".
   const std::string timeHeading =
-      std::string("time [s]") + (record.takenAt ? " from " + IsoTimeOf(*record.takenAt) : "");
+      std::string("time [s]") +
+      (record.takenAt && Writable(*record.takenAt) ? " from " + IsoTimeOf(*record.takenAt) : "");
   std::string text =
       (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
   for (const DerivedColumn& column : record.derived) {
@@ -241,7 +256,7 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
       layout.timeColumn = static_cast<int>(k);
       layout.secondsPerTime = *seconds;
       if (const auto from = name.find(" from "); from != std::string::npos) {
-        layout.takenAt = TakenAtOf(name.substr(from + 6));
+        layout.takenAt = TakenAtOf(name.substr(from + 6), file.notices);
       }
       continue;
     }
@@ -401,7 +416,7 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
         return std::nullopt;
       }
       times.push_back(*time * layout->secondsPerTime);
-      resolutions.push_back(Resolution(field.text) * layout->secondsPerTime);
+      resolutions.push_back(Resolution(field.text, *time) * layout->secondsPerTime);
     }
     record.lines.push_back(number);
   }

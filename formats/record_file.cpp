@@ -37,10 +37,8 @@ class MemoryOutput final : public files::OutputFile {
 
 QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLocale& locale) {
   // "Czas pomiaru" is when the record was taken, when that is known.
-  if (record.takenAt) {
-    now = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(record.takenAt->time_since_epoch())
-            .count());
+  if (record.takenAt && Writable(*record.takenAt)) {
+    now = QDateTime::fromMSecsSinceEpoch(record.takenAt->time_since_epoch().count());
   }
   const std::string rate = RateTextOf(record.sampleRateHz);
   MemoryOutput output;
@@ -163,9 +161,7 @@ std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
   const QDateTime taken = results::HeaderDateTime(
       saved.record->dateText, saved.record->timeText,
       {QLocale::system(), QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()});
-  if (taken.isValid()) {
-    record.takenAt = TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
-  }
+  if (taken.isValid()) record.takenAt = TakenAtOfMs(taken.toMSecsSinceEpoch(), record.notices);
   return record;
 }
 

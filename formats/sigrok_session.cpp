@@ -143,7 +143,8 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
                  measurements::SymbolOf(units[c].unit) + " " +
                  measurements::NumberText(units[c].perCount, 17) + "\n";
   }
-  if (record.takenAt) unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
+  if (record.takenAt && Writable(*record.takenAt))
+    unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
 
   // Every libzip call checked: a failure throws with libzip's message, and nothing is returned
   // that could be saved as a session.
@@ -335,7 +336,7 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
     std::istringstream lines(*stored.bytes);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("taken ", 0) == 0) {
-        record.takenAt = TakenAtOf(line.substr(6));
+        record.takenAt = TakenAtOf(line.substr(6), record.notices);
         continue;
       }
       std::istringstream fields(line);

@@ -124,7 +124,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0)
     fail("the comment", "not kept");
   // The INFO chunk's creation date: when the record was taken.
-  if (record.takenAt && sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
+  if (record.takenAt && Writable(*record.takenAt) &&
+      sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
     fail("the date", "not kept");
   }
   std::vector<float> frames(record.inp1.size() * 2);
@@ -206,7 +207,8 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   record.firstSample = from;
   record.totalSamples = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
   record.sampleRateHz = info.samplerate;
-  if (const char* date = sf_get_string(sound, SF_STR_DATE)) record.takenAt = TakenAtOf(date);
+  if (const char* date = sf_get_string(sound, SF_STR_DATE))
+    record.takenAt = TakenAtOf(date, record.notices);
   // libsndfile reads a cut file as far as it goes: its header says how far it should.
   if (const int bytes = BytesPerSample(subtype); bytes > 0) {
     const auto frameBytes =
