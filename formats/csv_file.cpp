@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -155,8 +156,12 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const std::string timeHeading =
       std::string("time [s]") +
       (record.takenAt && Writable(*record.takenAt) ? " from " + IsoTimeOf(*record.takenAt) : "");
+  // A single sample's time says nothing of the rate: sigrok's comment keeps it, to the digit.
   std::string text =
-      (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
+      timed && record.inp1.size() == 1
+          ? "; Samplerate: " + measurements::NumberText(record.sampleRateHz, 17, '.') + " Hz" + end
+          : std::string();
+  text += (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
   for (const DerivedColumn& column : record.derived) {
     text += separator + column.name + " [" + column.unit + "]";
   }
@@ -326,6 +331,10 @@ bool RateFromTimes(const std::vector<double>& times, const std::vector<double>& 
     }
   }
   const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
+  if (!std::isfinite(rate)) {
+    why = {"line " + std::to_string(lines[1]), "the times are too close for a finite rate"};
+    return false;
+  }
   // The times carry 10 significant digits: the rate is good to 9 (44100 Hz, not 44099.9999).
   const double scale = std::pow(10.0, 8 - std::floor(std::log10(rate)));
   file.sampleRateHz = std::round(rate * scale) / scale;
@@ -365,7 +374,14 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
     if (line[first] == ';' || line[first] == '#') {
       // sigrok writes its rate in a comment: "; Samplerate: 200 kHz".
       if (const auto at = line.find("Samplerate: "); at != std::string::npos) {
-        commentRate = ParseSigrokRate(line.substr(at + 12));
+        const std::string text = line.substr(at + 12);
+        commentRate = ParseSigrokRate(text);
+        // sigrok's "0 Hz" is its unknown rate.
+        if (!commentRate && std::strtod(text.c_str(), nullptr) != 0) {
+          why = {where, "the sample rate '" + text.substr(0, 40) +
+                            "' is no finite positive number of hertz"};
+          return std::nullopt;
+        }
       }
       continue;
     }
@@ -427,7 +443,10 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
   for (FileChannel& channel : record.channels) channel.total = record.totalSamples;
   if (layout) record.takenAt = layout->takenAt;
   if (!RateFromTimes(times, resolutions, record.lines, record, why)) return std::nullopt;
-  if (!layout || layout->timeColumn < 0) record.sampleRateHz = commentRate.value_or(0);
+  // One time gives no rate: this program writes it in a comment then, as sigrok does.
+  if (!layout || layout->timeColumn < 0 || times.size() < 2) {
+    record.sampleRateHz = commentRate.value_or(0);
+  }
   return record;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "files/whole_file.h"
 #include "formats/record_time.h"
+#include "formats/sample_checks.h"
 #include "formats/sigrok_session.h"
 #include "formats/wav_file.h"
 #include "results/results_file.h"
@@ -15,6 +17,8 @@
 
 namespace formats {
 namespace {
+
+using measurements::NumberText;
 
 std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
@@ -91,6 +95,18 @@ std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour
 
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
                        const QDateTime& now, const QLocale& locale) {
+  // Nothing is written that the readers would refuse.
+  for (std::size_t c = 0; c < 2; ++c) {
+    if (!UsableFactor(units[c].perCount)) {
+      throw card::RuntimeError(std::string(c == 0 ? "INP1" : "INP2") + "'s factor " +
+                               NumberText(units[c].perCount, 6) +
+                               " per count is outside 1e-12 to 1e+06, what a record file keeps");
+    }
+  }
+  if (!std::isfinite(record.sampleRateHz) || record.sampleRateHz < 0) {
+    throw card::RuntimeError("the sample rate " + NumberText(record.sampleRateHz, 6) +
+                             " Hz is no finite rate a record file keeps");
+  }
   switch (format) {
     case Format::Sigrok:
       return SigrokSessionBytes(record, units);

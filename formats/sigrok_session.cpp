@@ -119,7 +119,10 @@ std::optional<double> ParseSigrokRate(const std::string& text) {
                                              {"M", 1e6}, {"MHz", 1e6}, {"G", 1e9}, {"GHz", 1e9}};
   const auto scale = scales.find(unit);
   if (scale == scales.end() || !(value > 0)) return std::nullopt;
-  return value * scale->second;
+  // "1e308 GHz" is beyond any double.
+  const double hz = value * scale->second;
+  if (!std::isfinite(hz)) return std::nullopt;
+  return hz;
 }
 
 QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& units) {

@@ -101,7 +101,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
                              " Hz (2147483647 Hz at most)");
   }
   SF_INFO info{};
-  info.samplerate = static_cast<int>(std::lround(record.sampleRateHz));
+  // The header's rate is whole hertz (at least 1) for other tools; the comment keeps it exact.
+  info.samplerate = static_cast<int>(std::max(1L, std::lround(record.sampleRateHz)));
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -115,7 +116,7 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   comment.precision(17);
   comment << kCommentStart << " INP1 " << measurements::SymbolOf(units[0].unit) << " "
           << units[0].perCount << " INP2 " << measurements::SymbolOf(units[1].unit) << " "
-          << units[1].perCount;
+          << units[1].perCount << " rate " << record.sampleRateHz;
   const auto fail = [&file](const std::string& what, const std::string& fallback) {
     const std::string reason = what + " (" + LibraryReason(file, fallback) + ")";
     sf_close(file);
@@ -166,16 +167,23 @@ int BytesPerSample(int subtype) {
 }
 
 // This program's factors from the file's comment ("oscyloskop units: INP1 V 0.005 INP2 counts
-// 1"), by channel name; false with `why` for one that is no usable factor.
+// 1 rate 2.5"), by channel name, and the exact rate when it is there; false with `why` for a
+// factor that is no usable unit per count.
 bool OwnUnits(const char* comment, std::map<std::string, measurements::ValueUnit>& units,
-              NotARecord& why) {
+              std::optional<double>& rate, NotARecord& why) {
   if (comment == nullptr || std::strncmp(comment, kCommentStart, std::strlen(kCommentStart)) != 0) {
     return true;
   }
   std::istringstream fields(comment + std::strlen(kCommentStart));
   std::string name, unit;
   double perCount = 1;
-  while (fields >> name >> unit >> perCount) {
+  while (fields >> name) {
+    if (name == "rate") {
+      double hz = 0;
+      if (fields >> hz && std::isfinite(hz) && hz > 0) rate = hz;
+      break;
+    }
+    if (!(fields >> unit >> perCount)) break;
     if (!UsableFactor(perCount)) {
       why.what = name + "'s factor " + std::to_string(perCount) +
                  " in the file's comment is no usable unit per count";
@@ -200,13 +208,20 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const bool floating = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
   std::map<std::string, measurements::ValueUnit> own;
-  if (floating && !OwnUnits(sf_get_string(sound, SF_STR_COMMENT), own, why)) return std::nullopt;
+  std::optional<double> exactRate;
+  if (floating && !OwnUnits(sf_get_string(sound, SF_STR_COMMENT), own, exactRate, why)) {
+    return std::nullopt;
+  }
   const bool ours = !own.empty() && info.channels == 2;
 
   FileRecord record;
   record.firstSample = from;
   record.totalSamples = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
   record.sampleRateHz = info.samplerate;
+  // This program's exact rate, unless another tool has since changed the header's.
+  if (ours && exactRate && std::max(1L, std::lround(*exactRate)) == info.samplerate) {
+    record.sampleRateHz = *exactRate;
+  }
   if (const char* date = sf_get_string(sound, SF_STR_DATE))
     record.takenAt = TakenAtOf(date, record.notices);
   // libsndfile reads a cut file as far as it goes: its header says how far it should.
