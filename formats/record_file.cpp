@@ -128,6 +128,12 @@ void SaveRecordFile(const QString& file, const RecordData& record, const Channel
                   files::FileAccess::Create);
 }
 
+void SaveNewRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
+                       Format format) {
+  card::CheckFile(files::SaveNewWholeFile(file, RecordBytes(record, units, format)),
+                  files::FileAccess::Create);
+}
+
 std::optional<Replay> ReadReplay(const std::filesystem::path& file,
                                  const measurements::Calibration& calibration,
                                  const ReadOptions& options, std::string& why) {
