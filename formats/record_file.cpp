@@ -208,7 +208,8 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     channels = ReadSigrokChannels(file, options.from, read.problem);
   } else if (format == Format::CsvComma) {
     channels = ReadCsvChannels(file, calibration, options.from, read.problem);
-  } else if (format == Format::Wav) {
+  } else if (format == Format::Wav || LowerExtension(file) == ".w64") {
+    // Sony Wave64, WAV's 64-bit form (sox, Audacity): read the same way by libsndfile.
     channels = ReadWavChannels(file, options.from, read.problem);
   } else {
     channels = ReadResultsChannels(file, options.from, read.problem);

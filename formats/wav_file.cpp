@@ -241,10 +241,19 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
   sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
   if (kept > 0) {
-    if (sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
-      why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
-                 sf_strerror(sound) + ")";
-      return std::nullopt;
+    // Only where there is somewhere to go: codings such as GSM 6.10 cannot seek, not even to 0.
+    // Where a seek is refused, the samples before `from` are read and left.
+    if (from > 0 && sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
+      std::vector<double> skipped(std::min<std::size_t>(from, 4096) * channels);
+      for (std::size_t left = from; left > 0;) {
+        const auto block = static_cast<sf_count_t>(std::min<std::size_t>(left, 4096));
+        if (sf_readf_double(sound, skipped.data(), block) != block) {
+          why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
+                     sf_strerror(sound) + ")";
+          return std::nullopt;
+        }
+        left -= static_cast<std::size_t>(block);
+      }
     }
     const sf_count_t read = sf_readf_double(sound, frames.data(), static_cast<sf_count_t>(kept));
     if (read != static_cast<sf_count_t>(kept)) {
