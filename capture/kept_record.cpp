@@ -13,7 +13,7 @@ KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
   record.data.inp2.assign(buffers.Inp2.begin(), buffers.Inp2.begin() + n);
   record.data.sampleRateHz = settings.sampleRateHz;
   if (settings.capturedAt != std::chrono::system_clock::time_point{}) {
-    record.data.takenAt = settings.capturedAt;
+    record.data.takenAt = formats::TakenAtOf(settings.capturedAt);
   }
   record.settings = settings;
   return record;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -54,6 +55,20 @@ std::string LastHeaderIn(const std::filesystem::path& log) {
   return last;
 }
 
+std::optional<std::size_t> RecordNumberOf(const std::string& name) {
+  constexpr std::string_view kStart = "rekord-";
+  if (name.rfind(kStart, 0) != 0) return std::nullopt;
+  const std::size_t digits = name.find_first_not_of("0123456789", kStart.size());
+  const std::size_t end = digits == std::string::npos ? name.size() : digits;
+  if (end == kStart.size() || (end < name.size() && name[end] != '.')) return std::nullopt;
+  std::size_t number = 0;
+  const auto [at, error] = std::from_chars(name.data() + kStart.size(), name.data() + end, number);
+  if (error == std::errc::result_out_of_range || number > kMostRecordNumber) {
+    return kMostRecordNumber;
+  }
+  return number;
+}
+
 std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
                              const formats::ChannelUnits& units,
                              spectrum::SpectrumAnalyzer* spectrum) {
@@ -90,13 +105,15 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
       lastHeader_ = LastHeaderIn(*settings_.measurements);
     }
   }
-  // Numbered on after the records a run before left in the folder.
+  // Numbered on after the records a run before left in the folder, of any number of digits.
   for (const auto& entry : std::filesystem::directory_iterator(settings_.folder, error)) {
     const std::string name = entry.path().filename().string();
-    std::size_t number = 0;
-    if (name.size() >= 13 && name.rfind("rekord-", 0) == 0 &&
-        std::sscanf(name.c_str() + 7, "%6zu", &number) == 1) {
-      firstNumber_ = std::max(firstNumber_, number + 1);
+    if (const auto number = RecordNumberOf(name)) {
+      if (*number >= kMostRecordNumber) {
+        throw card::RuntimeError(settings_.folder.string() + ": " + name.substr(0, 60) +
+                                 " is numbered too high to number new records after it");
+      }
+      firstNumber_ = std::max(firstNumber_, *number + 1);
     }
   }
   thread_ = std::thread([this] { Run(); });
@@ -173,8 +190,8 @@ void RecordLog::Write(std::size_t number, const KeptRecord& record) {
     if (settings_.write) {
       settings_.write(file, record.data, units, settings_.format);
     } else {
-      formats::SaveRecordFile(QString::fromStdString(file.string()), record.data, units,
-                              settings_.format);
+      formats::SaveNewRecordFile(QString::fromStdString(file.string()), record.data, units,
+                                 settings_.format);
     }
   } catch (const std::exception& error) {
     throw FailedWrite(file, error.what());

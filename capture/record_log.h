@@ -39,6 +39,12 @@ struct WriteFailure {
   std::string reason;
 };
 
+// The number of a record's file: "rekord-" and digits, then the end or an extension
+// ("rekord-1000000.sr" is 1000000); nothing for another name. Numbers beyond
+// kMostRecordNumber are given as kMostRecordNumber.
+inline constexpr std::size_t kMostRecordNumber = std::size_t{1} << 62;
+std::optional<std::size_t> RecordNumberOf(const std::string& name);
+
 class RecordLog {
  public:
   // Checks that the folder can be written and opens the measurements log (its header row when
@@ -51,9 +57,10 @@ class RecordLog {
   RecordLog(const RecordLog&) = delete;
   RecordLog& operator=(const RecordLog&) = delete;
 
-  // Queues the next record, numbered on from the highest rekord-NNNNNN already in the folder
-  // (from 1 in a new one), so that nothing there is overwritten; false (and counted as
-  // dropped) when the queue is full or writing has failed.
+  // Queues the next record, numbered on from the highest rekord-N already in the folder
+  // (from 1 in a new one; at least six digits); a name taken meanwhile by another program is
+  // never overwritten (a write failure). False (and counted as dropped) when the queue is
+  // full or writing has failed.
   bool Keep(KeptRecord record);
   // Waits until every queued record is written or writing has failed.
   void Drain();

@@ -19,6 +19,8 @@ std::string FileErrorMessage(int errorNumber, FileAccess access) {
     case EMFILE:
     case ENFILE:
       return "Too many open files";
+    case EEXIST:
+      return "File already exists";
     case ENOSPC:
     case EDQUOT:
       return "Disk full";

@@ -6,7 +6,10 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace files {
 namespace {
@@ -88,6 +91,47 @@ int SaveWholeFile(const QString& fileName, const QByteArray& bytes) {
     return error;
   }
   return output.Commit();
+}
+
+int SaveNewWholeFile(const QString& fileName, const QByteArray& bytes) {
+  if (fileName.isEmpty()) return kEmptyNameError;
+  const std::string name = QFile::encodeName(fileName).toStdString();
+  // The temporary beside the file, so that taking its name is a rename within one folder.
+  static std::atomic<unsigned> made{0};
+  std::string temporary;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temporary = name + "." + std::to_string(::getpid()) + "-" + std::to_string(made++) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return ErrorOr(errno);
+  }
+  if (fd < 0) return EEXIST;
+  const auto fail = [&](int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    return ErrorOr(error);
+  };
+  const char* data = bytes.constData();
+  for (auto left = static_cast<std::size_t>(bytes.size()); left > 0;) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return fail(written < 0 ? errno : 0);
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  // Taken only if still free: a file that appeared meanwhile stays as it is.
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+  // A file system without RENAME_NOREPLACE: a hard link is made only where no name is.
+  if (::link(temporary.c_str(), name.c_str()) != 0) return fail(errno);
+  ::unlink(temporary.c_str());
+  return 0;
 }
 
 }  // namespace files

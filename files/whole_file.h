@@ -42,5 +42,8 @@ class SaveFileOutput final : public OutputFile {
 // Saves `bytes` as the named file that way (complete or not there; a device written into).
 // Returns 0, or the Linux error number of the first failure (105 for an empty name).
 int SaveWholeFile(const QString& fileName, const QByteArray& bytes);
+// Saves `bytes` as a new file of that name, complete or not there, never over another: EEXIST
+// when the name is taken, also by a file made while these bytes were being written.
+int SaveNewWholeFile(const QString& fileName, const QByteArray& bytes);
 
 }  // namespace files

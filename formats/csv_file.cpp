@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -86,20 +87,34 @@ std::optional<double> Parse(const Field& field, char decimal) {
   return value;
 }
 
-// The step of the last digit a number is written with: 0.00125 -> 1e-5, 1.5e-06 -> 1e-7.
-double Resolution(const std::string& text) {
+}  // namespace
+
+double Resolution(const std::string& text, double value) {
   const auto exponentAt = text.find_first_of("eE");
   const std::string mantissa = text.substr(0, exponentAt);
   const auto point = mantissa.find_first_of(".,");
-  const int decimals =
-      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-  int exponent = 0;
-  if (exponentAt != std::string::npos) {
-    std::from_chars(text.data() + exponentAt + 1 + (text[exponentAt + 1] == '+' ? 1 : 0),
-                    text.data() + text.size(), exponent);
+  // The line is at most 4096 characters: no count of decimals overflows.
+  const long long decimals =
+      point == std::string::npos ? 0 : static_cast<long long>(mantissa.size() - point - 1);
+  long long exponent = 0;
+  if (exponentAt != std::string::npos && exponentAt + 1 < text.size()) {
+    const char* first = text.data() + exponentAt + 1 + (text[exponentAt + 1] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    // An exponent beyond any double's is held at one: 10 to it is 0 or infinite either way.
+    if (std::from_chars(first, last, exponent).ec == std::errc::result_out_of_range) {
+      exponent = *first == '-' ? -100000 : 100000;
+    }
+    exponent = std::clamp(exponent, -100000LL, 100000LL);
   }
-  return std::pow(10.0, exponent - decimals);
+  const double step = std::pow(10.0, static_cast<double>(exponent - decimals));
+  // A digit's step is never more than the number it is part of; a zero ("0e300") says no more
+  // than its mantissa's digits do.
+  const double most =
+      value != 0 ? std::fabs(value) : std::pow(10.0, -static_cast<double>(decimals));
+  return std::min(step, most);
 }
+
+namespace {
 
 // The volts per count a header names after its unit: "INP1 [V] (0.005 V/count)".
 std::optional<double> FactorInHeading(const std::string& name) {
@@ -139,9 +154,14 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const bool timed = record.sampleRateHz > 0;
   // The time column names when the record was taken: "time [s] from 2026-12-16T12:50:10.123+01:00".
   const std::string timeHeading =
-      std::string("time [s]") + (record.takenAt ? " from " + IsoTimeOf(*record.takenAt) : "");
+      std::string("time [s]") +
+      (record.takenAt && Writable(*record.takenAt) ? " from " + IsoTimeOf(*record.takenAt) : "");
+  // A single sample's time says nothing of the rate: sigrok's comment keeps it, to the digit.
   std::string text =
-      (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
+      timed && record.inp1.size() == 1
+          ? "; Samplerate: " + measurements::NumberText(record.sampleRateHz, 17, '.') + " Hz" + end
+          : std::string();
+  text += (timed ? timeHeading + separator : std::string()) + heading(0) + separator + heading(1);
   for (const DerivedColumn& column : record.derived) {
     text += separator + column.name + " [" + column.unit + "]";
   }
@@ -241,7 +261,7 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
       layout.timeColumn = static_cast<int>(k);
       layout.secondsPerTime = *seconds;
       if (const auto from = name.find(" from "); from != std::string::npos) {
-        layout.takenAt = TakenAtOf(name.substr(from + 6));
+        layout.takenAt = TakenAtOf(name.substr(from + 6), file.notices);
       }
       continue;
     }
@@ -311,6 +331,10 @@ bool RateFromTimes(const std::vector<double>& times, const std::vector<double>& 
     }
   }
   const double rate = static_cast<double>(times.size() - 1) / (times.back() - times.front());
+  if (!std::isfinite(rate)) {
+    why = {"line " + std::to_string(lines[1]), "the times are too close for a finite rate"};
+    return false;
+  }
   // The times carry 10 significant digits: the rate is good to 9 (44100 Hz, not 44099.9999).
   const double scale = std::pow(10.0, 8 - std::floor(std::log10(rate)));
   file.sampleRateHz = std::round(rate * scale) / scale;
@@ -350,7 +374,14 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
     if (line[first] == ';' || line[first] == '#') {
       // sigrok writes its rate in a comment: "; Samplerate: 200 kHz".
       if (const auto at = line.find("Samplerate: "); at != std::string::npos) {
-        commentRate = ParseSigrokRate(line.substr(at + 12));
+        const std::string text = line.substr(at + 12);
+        commentRate = ParseSigrokRate(text);
+        // sigrok's "0 Hz" is its unknown rate.
+        if (!commentRate && std::strtod(text.c_str(), nullptr) != 0) {
+          why = {where, "the sample rate '" + text.substr(0, 40) +
+                            "' is no finite positive number of hertz"};
+          return std::nullopt;
+        }
       }
       continue;
     }
@@ -401,7 +432,7 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
         return std::nullopt;
       }
       times.push_back(*time * layout->secondsPerTime);
-      resolutions.push_back(Resolution(field.text) * layout->secondsPerTime);
+      resolutions.push_back(Resolution(field.text, *time) * layout->secondsPerTime);
     }
     record.lines.push_back(number);
   }
@@ -412,7 +443,10 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
   for (FileChannel& channel : record.channels) channel.total = record.totalSamples;
   if (layout) record.takenAt = layout->takenAt;
   if (!RateFromTimes(times, resolutions, record.lines, record, why)) return std::nullopt;
-  if (!layout || layout->timeColumn < 0) record.sampleRateHz = commentRate.value_or(0);
+  // One time gives no rate: this program writes it in a comment then, as sigrok does.
+  if (!layout || layout->timeColumn < 0 || times.size() < 2) {
+    record.sampleRateHz = commentRate.value_or(0);
+  }
   return record;
 }
 

@@ -16,6 +16,10 @@ enum class CsvFlavour { Comma, Semicolon };
 
 QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlavour flavour);
 
+// The step of the last digit `text` (which reads as `value`) is written with: 0.00125 -> 1e-5,
+// 1.5e-06 -> 1e-7; never more than the value's magnitude, and finite.
+double Resolution(const std::string& text, double value);
+
 // A line longer than this is refused, so a file that is no CSV (/dev/zero, one huge field) costs
 // nothing to refuse.
 inline constexpr std::size_t kMostLineLength = 4096;

@@ -135,6 +135,10 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
                       " left out (--from chooses where to start)");
   }
 
+  if (!std::isfinite(file.sampleRateHz) || file.sampleRateHz < 0) {
+    why.what = "the sample rate is no finite number of hertz";
+    return std::nullopt;
+  }
   RecordData record;
   record.sampleRateHz = file.sampleRateHz;
   record.takenAt = file.takenAt;
@@ -171,7 +175,17 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
       }
       largest = std::max(largest, std::fabs(channel.values[i]));
     }
-    const double perCount = largest > 0 ? largest / 2047 : 1;
+    // The factor must be one every format can carry and read back (see UsableFactor): values
+    // smaller than 2047 of its least are taken at that least, each to its nearest count.
+    double perCount = largest > 0 ? largest / 2047 : 1;
+    if (perCount > kMostFactor) {
+      why.what = "'" + channel.name + "' reaches " + measurements::NumberText(largest, 6) +
+                 ": more than 2047 counts of " + measurements::NumberText(kMostFactor, 6) +
+                 ", the largest unit per count a record can have";
+      return std::nullopt;
+    }
+    const bool leastFactor = perCount < kLeastFactor;
+    if (leastFactor) perCount = kLeastFactor;
     for (std::size_t i = 0; i < kept; ++i) {
       samples.push_back(static_cast<std::int32_t>(std::lround(channel.values[i] / perCount)));
     }
@@ -180,7 +194,11 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
     std::snprintf(factor, sizeof factor, "%.6g", perCount);
     notices.push_back("'" + channel.name + "' is not in converter counts: read as " +
                       (c == 0 ? "INP1" : "INP2") + " in volts at " + factor +
-                      " V per count (its largest magnitude is 2047 counts)");
+                      (leastFactor
+                           ? " V per count (the least a record can have: its largest "
+                             "magnitude is " +
+                                 std::to_string(std::lround(largest / perCount)) + " counts)"
+                           : " V per count (its largest magnitude is 2047 counts)"));
   }
   return record;
 }

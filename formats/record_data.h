@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/record_time.h"
 #include "measurements/units.h"
 
 namespace formats {
@@ -25,7 +26,7 @@ struct RecordData {
   std::vector<std::int32_t> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
   double sampleRateHz = 0;               // 0 when a file does not say
   // When the record was taken, when known: every format keeps it.
-  std::optional<std::chrono::system_clock::time_point> takenAt;
+  std::optional<TakenAt> takenAt;
   std::vector<DerivedColumn> derived;  // one value per sample each
 };
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "files/whole_file.h"
 #include "formats/record_time.h"
+#include "formats/sample_checks.h"
 #include "formats/sigrok_session.h"
 #include "formats/wav_file.h"
 #include "results/results_file.h"
@@ -15,6 +17,8 @@
 
 namespace formats {
 namespace {
+
+using measurements::NumberText;
 
 std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
@@ -37,10 +41,8 @@ class MemoryOutput final : public files::OutputFile {
 
 QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLocale& locale) {
   // "Czas pomiaru" is when the record was taken, when that is known.
-  if (record.takenAt) {
-    now = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(record.takenAt->time_since_epoch())
-            .count());
+  if (record.takenAt && Writable(*record.takenAt)) {
+    now = QDateTime::fromMSecsSinceEpoch(record.takenAt->time_since_epoch().count());
   }
   const std::string rate = RateTextOf(record.sampleRateHz);
   MemoryOutput output;
@@ -93,6 +95,18 @@ std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour
 
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
                        const QDateTime& now, const QLocale& locale) {
+  // Nothing is written that the readers would refuse.
+  for (std::size_t c = 0; c < 2; ++c) {
+    if (!UsableFactor(units[c].perCount)) {
+      throw card::RuntimeError(std::string(c == 0 ? "INP1" : "INP2") + "'s factor " +
+                               NumberText(units[c].perCount, 6) +
+                               " per count is outside 1e-12 to 1e+06, what a record file keeps");
+    }
+  }
+  if (!std::isfinite(record.sampleRateHz) || record.sampleRateHz < 0) {
+    throw card::RuntimeError("the sample rate " + NumberText(record.sampleRateHz, 6) +
+                             " Hz is no finite rate a record file keeps");
+  }
   switch (format) {
     case Format::Sigrok:
       return SigrokSessionBytes(record, units);
@@ -111,6 +125,12 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format) {
   card::CheckFile(files::SaveWholeFile(file, RecordBytes(record, units, format)),
+                  files::FileAccess::Create);
+}
+
+void SaveNewRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
+                       Format format) {
+  card::CheckFile(files::SaveNewWholeFile(file, RecordBytes(record, units, format)),
                   files::FileAccess::Create);
 }
 
@@ -163,9 +183,7 @@ std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
   const QDateTime taken = results::HeaderDateTime(
       saved.record->dateText, saved.record->timeText,
       {QLocale::system(), QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()});
-  if (taken.isValid()) {
-    record.takenAt = TakenAt(std::chrono::milliseconds(taken.toMSecsSinceEpoch()));
-  }
+  if (taken.isValid()) record.takenAt = TakenAtOfMs(taken.toMSecsSinceEpoch(), record.notices);
   return record;
 }
 
@@ -190,7 +208,8 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     channels = ReadSigrokChannels(file, options.from, read.problem);
   } else if (format == Format::CsvComma) {
     channels = ReadCsvChannels(file, calibration, options.from, read.problem);
-  } else if (format == Format::Wav) {
+  } else if (format == Format::Wav || LowerExtension(file) == ".w64") {
+    // Sony Wave64, WAV's 64-bit form (sox, Audacity): read the same way by libsndfile.
     channels = ReadWavChannels(file, options.from, read.problem);
   } else {
     channels = ReadResultsChannels(file, options.from, read.problem);

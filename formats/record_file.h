@@ -39,6 +39,10 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
 
 // Writes them through the results file's safe writer. Throws card::RuntimeError with its
 // messages.
+// The same as a new file, never over another (files::SaveNewWholeFile): "File already exists"
+// when the name is taken.
+void SaveNewRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
+                       Format format);
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format);
 

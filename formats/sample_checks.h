@@ -16,8 +16,9 @@ inline constexpr std::size_t kMostSamples = 32768;  // the card's memory
 // A unit per count a file may carry: positive and finite, within what a calibration can be (a
 // volt per count in 1e12 down to a megavolt per count). Anything else would read every sample
 // as 0, flip their sign or divide by zero.
+inline constexpr double kLeastFactor = 1e-12, kMostFactor = 1e6;
 inline bool UsableFactor(double perCount) {
-  return std::isfinite(perCount) && perCount >= 1e-12 && perCount <= 1e6;
+  return std::isfinite(perCount) && perCount >= kLeastFactor && perCount <= kMostFactor;
 }
 
 // A value read from a file, turned back into counts with `perCount`. One rule for every format

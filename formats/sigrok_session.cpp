@@ -119,7 +119,10 @@ std::optional<double> ParseSigrokRate(const std::string& text) {
                                              {"M", 1e6}, {"MHz", 1e6}, {"G", 1e9}, {"GHz", 1e9}};
   const auto scale = scales.find(unit);
   if (scale == scales.end() || !(value > 0)) return std::nullopt;
-  return value * scale->second;
+  // "1e308 GHz" is beyond any double.
+  const double hz = value * scale->second;
+  if (!std::isfinite(hz)) return std::nullopt;
+  return hz;
 }
 
 QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& units) {
@@ -143,7 +146,8 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
                  measurements::SymbolOf(units[c].unit) + " " +
                  measurements::NumberText(units[c].perCount, 17) + "\n";
   }
-  if (record.takenAt) unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
+  if (record.takenAt && Writable(*record.takenAt))
+    unitsText += "taken " + IsoTimeOf(*record.takenAt) + "\n";
 
   // Every libzip call checked: a failure throws with libzip's message, and nothing is returned
   // that could be saved as a session.
@@ -335,7 +339,7 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
     std::istringstream lines(*stored.bytes);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("taken ", 0) == 0) {
-        record.takenAt = TakenAtOf(line.substr(6));
+        record.takenAt = TakenAtOf(line.substr(6), record.notices);
         continue;
       }
       std::istringstream fields(line);

@@ -101,7 +101,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
                              " Hz (2147483647 Hz at most)");
   }
   SF_INFO info{};
-  info.samplerate = static_cast<int>(std::lround(record.sampleRateHz));
+  // The header's rate is whole hertz (at least 1) for other tools; the comment keeps it exact.
+  info.samplerate = static_cast<int>(std::max(1L, std::lround(record.sampleRateHz)));
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -115,7 +116,7 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   comment.precision(17);
   comment << kCommentStart << " INP1 " << measurements::SymbolOf(units[0].unit) << " "
           << units[0].perCount << " INP2 " << measurements::SymbolOf(units[1].unit) << " "
-          << units[1].perCount;
+          << units[1].perCount << " rate " << record.sampleRateHz;
   const auto fail = [&file](const std::string& what, const std::string& fallback) {
     const std::string reason = what + " (" + LibraryReason(file, fallback) + ")";
     sf_close(file);
@@ -124,7 +125,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0)
     fail("the comment", "not kept");
   // The INFO chunk's creation date: when the record was taken.
-  if (record.takenAt && sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
+  if (record.takenAt && Writable(*record.takenAt) &&
+      sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
     fail("the date", "not kept");
   }
   std::vector<float> frames(record.inp1.size() * 2);
@@ -165,16 +167,23 @@ int BytesPerSample(int subtype) {
 }
 
 // This program's factors from the file's comment ("oscyloskop units: INP1 V 0.005 INP2 counts
-// 1"), by channel name; false with `why` for one that is no usable factor.
+// 1 rate 2.5"), by channel name, and the exact rate when it is there; false with `why` for a
+// factor that is no usable unit per count.
 bool OwnUnits(const char* comment, std::map<std::string, measurements::ValueUnit>& units,
-              NotARecord& why) {
+              std::optional<double>& rate, NotARecord& why) {
   if (comment == nullptr || std::strncmp(comment, kCommentStart, std::strlen(kCommentStart)) != 0) {
     return true;
   }
   std::istringstream fields(comment + std::strlen(kCommentStart));
   std::string name, unit;
   double perCount = 1;
-  while (fields >> name >> unit >> perCount) {
+  while (fields >> name) {
+    if (name == "rate") {
+      double hz = 0;
+      if (fields >> hz && std::isfinite(hz) && hz > 0) rate = hz;
+      break;
+    }
+    if (!(fields >> unit >> perCount)) break;
     if (!UsableFactor(perCount)) {
       why.what = name + "'s factor " + std::to_string(perCount) +
                  " in the file's comment is no usable unit per count";
@@ -199,14 +208,22 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const bool floating = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
   std::map<std::string, measurements::ValueUnit> own;
-  if (floating && !OwnUnits(sf_get_string(sound, SF_STR_COMMENT), own, why)) return std::nullopt;
+  std::optional<double> exactRate;
+  if (floating && !OwnUnits(sf_get_string(sound, SF_STR_COMMENT), own, exactRate, why)) {
+    return std::nullopt;
+  }
   const bool ours = !own.empty() && info.channels == 2;
 
   FileRecord record;
   record.firstSample = from;
   record.totalSamples = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
   record.sampleRateHz = info.samplerate;
-  if (const char* date = sf_get_string(sound, SF_STR_DATE)) record.takenAt = TakenAtOf(date);
+  // This program's exact rate, unless another tool has since changed the header's.
+  if (ours && exactRate && std::max(1L, std::lround(*exactRate)) == info.samplerate) {
+    record.sampleRateHz = *exactRate;
+  }
+  if (const char* date = sf_get_string(sound, SF_STR_DATE))
+    record.takenAt = TakenAtOf(date, record.notices);
   // libsndfile reads a cut file as far as it goes: its header says how far it should.
   if (const int bytes = BytesPerSample(subtype); bytes > 0) {
     const auto frameBytes =
@@ -224,10 +241,19 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
   sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
   if (kept > 0) {
-    if (sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
-      why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
-                 sf_strerror(sound) + ")";
-      return std::nullopt;
+    // Only where there is somewhere to go: codings such as GSM 6.10 cannot seek, not even to 0.
+    // Where a seek is refused, the samples before `from` are read and left.
+    if (from > 0 && sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
+      std::vector<double> skipped(std::min<std::size_t>(from, 4096) * channels);
+      for (std::size_t left = from; left > 0;) {
+        const auto block = static_cast<sf_count_t>(std::min<std::size_t>(left, 4096));
+        if (sf_readf_double(sound, skipped.data(), block) != block) {
+          why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
+                     sf_strerror(sound) + ")";
+          return std::nullopt;
+        }
+        left -= static_cast<std::size_t>(block);
+      }
     }
     const sf_count_t read = sf_readf_double(sound, frames.data(), static_cast<sf_count_t>(kept));
     if (read != static_cast<sf_count_t>(kept)) {

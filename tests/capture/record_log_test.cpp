@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "card/control_word.h"
+#include "card/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -188,6 +189,79 @@ TEST(RecordLogTest, TheSpectrumColumnsFollowTheMeasurements) {
   EXPECT_NEAR(Column(lines[0], lines[2], "INP1 fundamental [Hz]"), 1000.0 / 128, 1e-4);
   EXPECT_LT(Column(lines[0], lines[2], "INP1 THD [dB]"), -60);
   EXPECT_GT(Column(lines[0], lines[2], "INP1 ENOB [bits]"), 9);
+}
+
+}  // namespace
+
+namespace {
+
+// Record numbers of any number of digits; other names are no record's.
+TEST(RecordNumberTest, AnyNumberOfDigitsIsARecordsNumber) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> number;
+  };
+  const Case cases[] = {{"rekord-000001.sr", 1},
+                        {"rekord-999999.csv", 999999},
+                        {"rekord-1000000.sr", 1000000},
+                        {"rekord-12", 12},
+                        {"rekord-99999999999999999999999.wav", capture::kMostRecordNumber},
+                        {"rekord-.sr", std::nullopt},
+                        {"rekord-12a.sr", std::nullopt},
+                        {"Rekord-000001.sr", std::nullopt},
+                        {"pomiary.csv", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(capture::RecordNumberOf(c.name), c.number) << c.name;
+}
+
+// A folder where a run before went past six digits: the next record numbers on after the
+// highest, and neither file is touched.
+TEST(RecordNumberTest, NumbersOnPastSixDigitsWithoutOverwriting) {
+  TempDir dir;
+  dir.Write("rekord-999999.sr", "kept 999999");
+  dir.Write("rekord-1000000.sr", "kept 1000000");
+  {
+    capture::RecordLog log({dir.path(), formats::Format::Sigrok, std::nullopt});
+    log.Keep(Taken(std::nullopt));
+    log.Drain();
+    ASSERT_FALSE(log.Failure()) << log.Failure()->reason;
+  }
+  EXPECT_EQ(testing_support::ReadAll(dir / "rekord-999999.sr"), "kept 999999");
+  EXPECT_EQ(testing_support::ReadAll(dir / "rekord-1000000.sr"), "kept 1000000");
+  const formats::ReadRecordFile read = formats::ReadRecord(dir / "rekord-1000001.sr");
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->inp1, Taken({}).data.inp1);
+  // Nothing else was left in the folder (no temporary).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+// A file made under the next record's name after the log looked at the folder is not
+// overwritten: the write fails and says so.
+TEST(RecordNumberTest, AFileThatAppearsMeanwhileIsNotOverwritten) {
+  TempDir dir;
+  capture::RecordLog log({dir.path(), formats::Format::CsvComma, std::nullopt});
+  dir.Write("rekord-000001.csv", "someone else's");
+  log.Keep(Taken(std::nullopt));
+  log.Drain();
+  ASSERT_TRUE(log.Failure());
+  EXPECT_EQ(log.Failure()->file, dir / "rekord-000001.csv");
+  EXPECT_EQ(log.Failure()->reason, "File already exists");
+  EXPECT_EQ(testing_support::ReadAll(dir / "rekord-000001.csv"), "someone else's");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A number too high to go on from is refused when the log opens, naming the file.
+TEST(RecordNumberTest, ANumberTooHighToGoOnFromIsRefused) {
+  TempDir dir;
+  dir.Write("rekord-99999999999999999999999.sr", "");
+  try {
+    capture::RecordLog log({dir.path(), formats::Format::Sigrok, std::nullopt});
+    ADD_FAILURE() << "opened";
+  } catch (const card::RuntimeError& error) {
+    EXPECT_NE(
+        std::string(error.what()).find("rekord-99999999999999999999999.sr is numbered too high"),
+        std::string::npos)
+        << error.what();
+  }
 }
 
 }  // namespace

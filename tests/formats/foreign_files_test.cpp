@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <sstream>
 
 #include "formats/record_file.h"
 #include "measurements/report.h"
@@ -275,6 +276,62 @@ TEST_F(RealClientsTest, SoxWavsOfEveryFormatLoad) {
           measurements::MeasureRecord(read.record->inp1, read.record->inp2, 48000, read.units);
       ASSERT_TRUE(report.channels[c].frequency) << w.name << " " << c;
       EXPECT_NEAR(*report.channels[c].frequency, expected, expected * 0.005) << w.name;
+    }
+  }
+}
+
+// Files libsndfile decodes that a seek or a RIFF header would refuse: GSM 6.10 in WAV (no seek,
+// not even to sample 0) and Sony Wave64; read from the start and from a later sample.
+TEST_F(RealClientsTest, SoxGsmWavsAndWave64Load) {
+  if (!HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+  struct File {
+    const char* name;
+    const char* options;  // sox's
+    const char* tones;    // GSM is lossy: one slow tone, well below full scale
+    int rate;
+  };
+  for (const File& f :
+       {File{"gsm.wav", "-r 8000 -c 1 -e gsm-full-rate", "sine 250 gain -10", 8000},
+        File{"f.w64", "-r 48000 -c 2 -b 32 -e floating-point", "sine 440 sine 700 gain -3", 48000},
+        File{"s16.w64", "-r 48000 -c 2 -b 16 -e signed-integer", "sine 440 sine 700 gain -3",
+             48000}}) {
+    const auto file = dir / f.name;
+    const std::string made = Shell(
+        "sox -D -n " + std::string(f.options) + " '" + file.string() + "' synth 0.5 " + f.tones,
+        status_);
+    ASSERT_EQ(status_, 0) << made;
+    // The same tones (sox -D: without its random dither) in a WAV of the same coding, decoded
+    // by sox (its own reading of its
+    // Wave64 floats is off by 3 dB): a time column, then each channel.
+    const auto reference = std::filesystem::path(file).replace_extension(".wav");
+    Shell("sox -D -n " + std::string(f.options) + " '" + reference.string() + "' synth 0.5 " +
+              f.tones,
+          status_);
+    std::istringstream dat(Shell("sox '" + reference.string() + "' -t dat -", status_));
+    std::vector<double> first;
+    for (std::string line; std::getline(dat, line);) {
+      if (line.empty() || line[0] == ';') continue;
+      std::istringstream fields(line);
+      double time = 0, value = 0;
+      fields >> time >> value;
+      first.push_back(value);
+    }
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1000}}) {
+      ReadOptions options;
+      options.from = from;
+      const ReadRecordFile read = formats::ReadRecord(file, {}, options);
+      ASSERT_TRUE(read.record) << f.name << " from " << from << ": " << read.problem.what;
+      EXPECT_EQ(read.record->sampleRateHz, f.rate) << f.name;
+      // libsndfile counts GSM's last block whole, sox only what its fact chunk says.
+      ASSERT_GE(read.record->inp1.size() + from, first.size()) << f.name;
+      // Integers keep the converter's full scale (+-1 is 2048 counts); floats are scaled.
+      const bool scaled = read.units[0].volts();
+      const double perCount = scaled ? read.units[0].perCount : 1.0 / 2048;
+      for (std::size_t i = 0; from + i < first.size(); ++i) {
+        // sox's Wave64 and WAV of the same tones differ in their last bits.
+        ASSERT_NEAR(read.record->inp1[i] * perCount, first[from + i], perCount / 2 + 0.002)
+            << f.name << " sample " << from + i;
+      }
     }
   }
 }

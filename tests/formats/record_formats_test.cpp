@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -256,6 +257,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 4", "the time does not increase"},
         BadCase{"CsvTimesUneven", "u.csv",
                 "time,INP1,INP2\n0,1,1\n1e-06,1,1\n2e-06,1,1\n9e-06,1,1\n1e-05,1,1\n", "line 3",
+                "the times are not evenly spaced"},
+        // A zero written with an extreme exponent pins a time no closer than its digits.
+        BadCase{"CsvTimesUnevenLowestExponent", "e.csv",
+                "time,INP1,INP2\n-1,1,1\n0.0e-2147483648,1,1\n5,1,1\n", "line 3",
+                "the times are not evenly spaced"},
+        BadCase{"CsvTimesUnevenHighestExponent", "h.csv",
+                "time,INP1,INP2\n-1,1,1\n0e2147483647,1,1\n5,1,1\n", "line 3",
+                "the times are not evenly spaced"},
+        BadCase{"CsvTimesUnevenExponentPastInt64", "i.csv",
+                "time,INP1,INP2\n-1,1,1\n0.0e-99999999999999999999,1,1\n5,1,1\n", "line 3",
                 "the times are not evenly spaced"},
         BadCase{"SigrokNotAZip", "z.sr", "not a zip", "",
                 "not a sigrok session (Not a zip archive)"},
@@ -567,6 +578,37 @@ TEST(RateRoundTripTest, EveryFormatKeepsTheRate) {
 
 // A CSV this program wrote for a record of unknown rate, all its times 0, still reads: the rate
 // stays unknown.
+// The step of a time's last digit, for the even spacing check: finite, never more than the
+// number, whatever the exponent says.
+TEST(CsvTest, TheResolutionOfATimeIsItsLastDigit) {
+  struct Case {
+    const char* text;
+    double value;
+    double step;
+  };
+  const Case cases[] = {{"0.00125", 0.00125, 1e-5},  {"1.5e-06", 1.5e-6, 1e-7},
+                        {"0,5", 0.5, 0.1},           {"2E+3", 2e3, 1e3},
+                        {"0.0e-2147483648", 0, 0},   {"0.0e-99999999999999999999", 0, 0},
+                        {"0e2147483647", 0, 1},      {"0.00e99999999999999999999", 0, 0.01},
+                        {"5e-2147483647", 5e-300, 0}};
+  for (const Case& c : cases) {
+    const double step = formats::Resolution(c.text, c.value);
+    EXPECT_TRUE(std::isfinite(step)) << c.text;
+    EXPECT_NEAR(step, c.step, c.step * 1e-12) << c.text;
+  }
+}
+
+// Times evenly spaced through a zero with the lowest exponent give the rate.
+TEST(CsvTest, AZeroTimeWithAnExtremeExponentReads) {
+  TempDir dir;
+  const formats::ReadRecordFile read = formats::ReadRecord(
+      dir.Write("z.csv",
+                "time [s],INP1 [counts],INP2 [counts]\n-1,1,2\n0.0e-2147483648,3,4\n"
+                "1,5,6\n"));
+  ASSERT_TRUE(read.record) << read.problem.what;
+  EXPECT_EQ(read.record->sampleRateHz, 1);
+}
+
 TEST(CsvTest, AllTimesAlikeLeaveTheRateUnknown) {
   TempDir dir;
   const formats::ReadRecordFile read = formats::ReadRecord(
@@ -584,8 +626,7 @@ namespace {
 TEST(TakenAtTest, EveryFormatKeepsWhenTheRecordWasTaken) {
   TempDir dir;
   RecordData record = Record(100, 1e3);
-  const auto taken =
-      std::chrono::system_clock::time_point(std::chrono::milliseconds(1781612410123));
+  const auto taken = formats::TakenAt(std::chrono::milliseconds(1781612410123));
   record.takenAt = taken;
   for (const auto& [format, name] :
        {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
@@ -635,6 +676,81 @@ TEST(TakenAtTest, AResultsFileGivesBackItsDateAndTime) {
       "odd.txt", "Data pomiaru - jutro\r\nCzas pomiaru - rano\r\nNR INP1 INP2\r\n0 1 2\r\n");
   ASSERT_TRUE(formats::ReadRecord(odd).record);
   EXPECT_FALSE(formats::ReadRecord(odd).record->takenAt);
+}
+
+// Dates on both sides of 1970 and of the system clock's end in 2262, to the last year ISO 8601
+// writes in four digits, each read back by every format as written (the results file to its
+// second). ctest runs this also in zones far from UTC and with odd offsets before 1900.
+TEST(TakenAtTest, DatesFromYear1To9999ReadBackAsWritten) {
+  TempDir dir;
+  const auto utc = [](int year, int month, int day, int h, int m, int s, int ms) {
+    return formats::TakenAt(std::chrono::milliseconds(
+        QDateTime(QDate(year, month, day), QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch()));
+  };
+  const formats::TakenAt dates[] = {utc(1, 1, 1, 0, 0, 0, 0),           utc(1900, 1, 1, 0, 0, 0, 0),
+                                    utc(1969, 12, 31, 23, 59, 59, 250), utc(1970, 1, 1, 0, 0, 0, 0),
+                                    utc(2262, 4, 12, 0, 0, 0, 1),       utc(2300, 1, 1, 0, 0, 0, 0),
+                                    utc(9999, 12, 31, 23, 59, 59, 999)};
+  for (const formats::TakenAt taken : dates) {
+    RecordData record = Record(10, 1e3);
+    record.takenAt = taken;
+    const std::string text = formats::IsoTimeOf(taken);
+    SCOPED_TRACE(text);
+    // The text itself, as another tool parses it.
+    const QDateTime parsed = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
+    ASSERT_TRUE(parsed.isValid());
+    EXPECT_EQ(parsed.toMSecsSinceEpoch(), taken.time_since_epoch().count());
+    for (const auto& [format, name] :
+         {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
+          std::pair{Format::CsvSemicolon, "t.csv"}, std::pair{Format::Wav, "t.wav"}}) {
+      const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
+      const formats::ReadRecordFile read = formats::ReadRecord(file);
+      ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+      EXPECT_EQ(read.record->takenAt, taken) << name;
+      EXPECT_TRUE(read.notices.empty()) << name << ": " << read.notices.front();
+    }
+    const auto second = std::chrono::floor<std::chrono::seconds>(taken);
+    // Local years outside 1..9999 are no date a results file writes.
+    const QDate localDay =
+        QDateTime::fromMSecsSinceEpoch(std::chrono::milliseconds(second.time_since_epoch()).count())
+            .date();
+    if (localDay.year() < 1 || localDay.year() > 9999) continue;
+    for (const QLocale& locale : {QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()}) {
+      const auto file = dir.Write(
+          "t.txt", formats::RecordBytes(record, {}, Format::ResultsText, {}, locale).toStdString());
+      const formats::ReadRecordFile read = formats::ReadRecord(file);
+      ASSERT_TRUE(read.record) << read.problem.what;
+      EXPECT_EQ(read.record->takenAt, second) << locale.name().toStdString();
+    }
+  }
+}
+
+// A time no format can write again is left out with a notice; the samples still read.
+TEST(TakenAtTest, ATimeBeyondTheWritableYearsIsLeftOutAndSaid) {
+  TempDir dir;
+  struct Case {
+    const char* time;
+    bool kept;
+  };
+  const Case cases[] = {{"9999-12-31T23:00:00-05:00", false},
+                        {"0001-01-01T00:30:00+01:00", false},
+                        {"9999-12-31T23:00:00+01:00", true},
+                        {"0001-01-01T00:30:00-01:00", true}};
+  for (const Case& c : cases) {
+    const auto file = dir.Write("t.csv", std::string("time [s] from ") + c.time +
+                                             ",INP1 [counts],INP2 [counts]\n0,1,2\n0.001,3,4\n");
+    const formats::ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << c.time << ": " << read.problem.what;
+    EXPECT_EQ(read.record->takenAt.has_value(), c.kept) << c.time;
+    const bool said = std::any_of(read.notices.begin(), read.notices.end(), [](const auto& n) {
+      return n.find("only years 1 to 9999") != std::string::npos;
+    });
+    EXPECT_EQ(said, !c.kept) << c.time;
+  }
+  // The clock's time to the millisecond, floored before 1970 as after.
+  EXPECT_EQ(
+      formats::TakenAtOf(std::chrono::system_clock::time_point(std::chrono::microseconds(-1))),
+      formats::TakenAt(std::chrono::milliseconds(-1)));
 }
 
 }  // namespace
