@@ -326,9 +326,9 @@ void Tform1::RecordSaveClick() {
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
   formats::RecordData record = RecordOnChart(state_);
-  tools_->Traces().AddShownTo(record);
-  formats::SaveRecordFile(target.fileName, record, tools_->Calibration().UnitsOf(state_),
-                          target.format);
+  const formats::ChannelUnits units = tools_->Calibration().UnitsOf(state_);
+  tools_->Traces().AddShownTo(record, units);
+  formats::SaveRecordFile(target.fileName, record, units, target.format);
 }
 
 void Tform1::LoggingClick(bool on) {

@@ -166,9 +166,16 @@ void TracesPresenter::TakeMath() {
   Math()->SetText(text);
 }
 
-void TracesPresenter::AddShownTo(formats::RecordData& record) const {
-  if (math_)
-    record.derived.push_back({traces::NameOf(math_->operation), math_->UnitText(), math_->values});
+void TracesPresenter::AddShownTo(formats::RecordData& record,
+                                 const formats::ChannelUnits& units) const {
+  if (!math_) return;
+  // Of the channels written beside it, so that the columns agree: the math trace shown may be
+  // taken of the average, which the record's columns are not.
+  const std::vector<double> inp1(record.inp1.begin(), record.inp1.end());
+  const std::vector<double> inp2(record.inp2.begin(), record.inp2.end());
+  const traces::MathTrace written =
+      traces::MathOf(math_->operation, inp1, inp2, units[0], units[1]);
+  record.derived.push_back({traces::NameOf(written.operation), written.UnitText(), written.values});
 }
 
 void TracesPresenter::ShowReferences() {

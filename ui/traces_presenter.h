@@ -57,8 +57,8 @@ class TracesPresenter : public QObject {
   std::optional<traces::MathOperation> ShownMathOperation() const;
   const traces::ReferenceTraces& Kept() const { return references_; }
   // A record being saved takes the math trace shown as a column of its own (where its format
-  // has room for one).
-  void AddShownTo(formats::RecordData& record) const;
+  // has room for one): its operation on the channels written beside it.
+  void AddShownTo(formats::RecordData& record, const formats::ChannelUnits& units) const;
   const ChartTraces& OnChart() const { return chart_; }
 
  signals:

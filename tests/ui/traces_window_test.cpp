@@ -2,6 +2,8 @@
 // from the chart's menu, with records of the simulated card taken through START and STOP.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <qcustomplot.h>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -129,6 +131,29 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [counts^2]"));
   EXPECT_DOUBLE_EQ(ValueAt(Drawn("Matematyka"), 100),
                    state.Inp1[100] * double(state.Inp2[100]) / 2048);
+
+  // With records averaged the math trace shown is the average's; the saved column is still the
+  // operation on the channels written beside it.
+  MenuAction("Usrednianie")->trigger();
+  TakeRecord();
+  TakeRecord();
+  ASSERT_NE(Traces().AverageValues(), nullptr);
+  MenuAction("Zapisz rekord jako...")->trigger();
+  std::istringstream lines(testing_support::ReadAll(dir / "z-matematyka.csv"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_NE(line.find(",INP1 x INP2 [counts^2]"), std::string::npos) << line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::vector<double> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(std::stod(field));
+    ASSERT_EQ(fields.size(), 4u) << line;
+    EXPECT_EQ(fields[3], fields[1] * fields[2]) << line;
+    ++rows;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(rows), Samples());
+  MenuAction("Usrednianie")->trigger();
   entry->trigger();  // off from the menu
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Drawn("Matematyka"), nullptr);
