@@ -146,8 +146,8 @@ Levels HistogramLevels(std::span<const Sample> x, std::optional<std::size_t> ski
 
 // The period the rising crossings repeat with, when most spacings (kLeastEvenShare) lie within
 // kMostPeriodJitter of their median, plus kQuantisationSamples for crossings put on the sample
-// grid. A glitch adds a crossing that splits one period in two uneven spacings: each run of
-// uneven spacings counts the whole periods it spans, and the duty cycle leaves it out.
+// grid. A glitch adds a crossing that splits one period in two uneven spacings, a jump of the
+// phase makes one period longer or shorter: the period and the duty cycle leave them out.
 struct Period {
   int periods = 0;
   double samples = 0;      // one period
@@ -178,27 +178,11 @@ std::optional<Period> PeriodOf(const std::vector<double>& rising) {
   if (static_cast<double>(even) < kLeastEvenShare * static_cast<double>(spacings.size())) {
     return std::nullopt;
   }
-  // The median of spacings on the sample grid is off by up to a sample; their mean is not.
-  const double mean = evenSpan / static_cast<double>(even);
-  // Counted from the first even spacing's start to the last one's end: a glitch before or after
-  // them has no whole period to split.
-  const auto first = static_cast<std::size_t>(
-      std::find(period.even.begin(), period.even.end(), true) - period.even.begin());
-  const std::size_t last =
-      period.even.size() - 1 -
-      static_cast<std::size_t>(std::find(period.even.rbegin(), period.even.rend(), true) -
-                               period.even.rbegin());
-  double uneven = 0;
-  for (std::size_t k = first; k <= last; ++k) {
-    if (!period.even[k]) {
-      uneven += spacings[k];
-      continue;
-    }
-    if (uneven > 0) period.periods += std::max(1, static_cast<int>(std::lround(uneven / mean)));
-    uneven = 0;
-    ++period.periods;
-  }
-  period.samples = (rising[last + 1] - rising[first]) / period.periods;
+  // The median of spacings on the sample grid is off by up to a sample; their mean is not. A run
+  // of even spacings adds up to the span between its ends, so the mean is the crossings' count
+  // over their span, less whatever a glitch or a jump of the phase put between the runs.
+  period.samples = evenSpan / static_cast<double>(even);
+  period.periods = static_cast<int>(even);
   return period;
 }
 

@@ -298,7 +298,8 @@ std::vector<RecordCase> Cases() {
                      false,
                      false});
   }
-  // One glitch sample on a sine: the frequency, duty cycle and edges are the sine's.
+  // One glitch sample on a sine: the frequency, duty cycle and edges are the sine's, taken over
+  // the 29 periods the glitch does not split.
   cases.push_back(
       {"SineWithAGlitch",
        4,
@@ -311,7 +312,7 @@ std::vector<RecordCase> Cases() {
        {50, 0.2},
        {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
        {riseShare * 1024 / 1e6, 0.005 * 1024 / 1e6},
-       30,
+       29,
        false,
        false});
   // Converter noise alone (sigma 3 counts): no frequency, duty cycle or edges are made up.
@@ -479,6 +480,21 @@ TEST(MeasureFrequencyTest, SquaresReadTheirOwnFrequency) {
 
 // Gaussian noise over a seeded sweep from 2 to 500 counts RMS: its crossings do not repeat, so
 // it has no frequency, and no edges either, however wide.
+// A sine whose phase jumps once (a playback started again at the trigger): the period the
+// crossings repeat with is the sine's, whichever way the phase jumps by more than the spacings'
+// jitter (a tenth of a period and a sample; a smaller jump is read as jitter).
+TEST(MeasureFrequencyTest, AJumpOfThePhaseLeavesTheFrequency) {
+  for (const double jump : {0.15, 0.33, 0.5, 0.8}) {
+    const auto x = Record(1024, [&](std::size_t i) {
+      const double phase = static_cast<double>(i) / 48 + (i >= 500 ? jump : 0);
+      return 1500 * std::sin(2 * std::numbers::pi * phase);
+    });
+    const auto m = measurements::Measure(x, 48000);
+    ASSERT_TRUE(m.frequency) << jump;
+    EXPECT_NEAR(*m.frequency, 1000, 1000 * 2e-3) << jump;
+  }
+}
+
 TEST(MeasureNoiseTest, NoiseHasNeitherFrequencyNorEdges) {
   std::mt19937 random(31);
   std::uniform_real_distribution<double> logSigma(std::log(2.0), std::log(500.0));
