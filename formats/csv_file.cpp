@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "formats/record_time.h"
 #include "formats/sample_checks.h"
@@ -25,20 +26,27 @@ struct Field {
 };
 
 // The fields of a line, or nothing when a quote is left open or text follows a closing quote.
+// Spaces as the separator (numpy's savetxt) come in runs, and before and after the fields.
 std::optional<std::vector<Field>> Split(const std::string& line, char separator) {
   const auto blank = [separator](char c) { return c != separator && (c == ' ' || c == '\t'); };
+  const bool spaces = separator == ' ';
   std::vector<Field> fields;
   std::size_t at = 0;
+  std::size_t size = line.size();
+  if (spaces) {
+    at = std::min(line.find_first_not_of(' '), line.size());
+    while (size > at && line[size - 1] == ' ') --size;
+  }
   while (true) {
     Field field;
-    while (at < line.size() && blank(line[at])) ++at;
-    if (at < line.size() && line[at] == '"') {
+    while (at < size && blank(line[at])) ++at;
+    if (at < size && line[at] == '"') {
       field.quoted = true;
       ++at;
       while (true) {
-        if (at >= line.size()) return std::nullopt;  // the quote runs past the line
+        if (at >= size) return std::nullopt;  // the quote runs past the line
         if (line[at] == '"') {
-          if (at + 1 < line.size() && line[at + 1] == '"') {
+          if (at + 1 < size && line[at + 1] == '"') {
             field.text += '"';
             at += 2;
             continue;
@@ -48,17 +56,18 @@ std::optional<std::vector<Field>> Split(const std::string& line, char separator)
         }
         field.text += line[at++];
       }
-      while (at < line.size() && blank(line[at])) ++at;
-      if (at < line.size() && line[at] != separator) return std::nullopt;
+      while (at < size && blank(line[at])) ++at;
+      if (at < size && line[at] != separator) return std::nullopt;
     } else {
-      const std::size_t end = std::min(line.find(separator, at), line.size());
+      const std::size_t end = std::min(line.find(separator, at), size);
       field.text = line.substr(at, end - at);
       while (!field.text.empty() && blank(field.text.back())) field.text.pop_back();
       at = end;
     }
     fields.push_back(std::move(field));
-    if (at >= line.size()) return fields;
+    if (at >= size) return fields;
     ++at;  // the separator
+    while (spaces && at < size && line[at] == ' ') ++at;
   }
 }
 
@@ -214,13 +223,39 @@ std::optional<double> SecondsPer(const std::string& unit) {
   return std::nullopt;
 }
 
+// Volts per unit of a channel's: mV, uV (or µV) and kV; V itself is the heading's own rule.
+std::optional<double> VoltsPer(const std::string& unit) {
+  if (unit == "mV") return 1e-3;
+  if (unit == "uV" || unit == "\xC2\xB5V" || unit == "\xCE\xBCV") return 1e-6;
+  if (unit == "kV") return 1e3;
+  return std::nullopt;
+}
+
+// A field of the row of units some tools write under their header ("s,V,V"): a unit's symbol,
+// bare or in brackets.
+bool UnitWord(const std::string& field) {
+  std::string word = field;
+  if (word.size() >= 2 && ((word.front() == '[' && word.back() == ']') ||
+                           (word.front() == '(' && word.back() == ')'))) {
+    word = word.substr(1, word.size() - 2);
+  }
+  // Each between spaces.
+  constexpr std::string_view kUnits =
+      " s ms us \xC2\xB5s \xCE\xBCs ns ps V mV uV kV \xC2\xB5V \xCE\xBCV A mA uA \xC2\xB5"
+      "A Hz kHz MHz W mW dB dBV dBm % Ohm \xCE\xA9 \xC2\xB0"
+      "C degC min h counts count samples ";
+  return !word.empty() && word.find(' ') == std::string::npos &&
+         (kUnits.find(" " + word + " ") != std::string_view::npos || Lower(word) == "counts");
+}
+
 // How the lines of a file are laid out: told by its first line that is not a comment.
 struct CsvLayout {
   char separator = ',';
   char decimal = '.';
   int timeColumn = -1;
   double secondsPerTime = 1;
-  std::vector<int> columns;  // of the channels, in the file's order
+  std::vector<int> columns;      // of the channels, in the file's order
+  std::vector<double> perValue;  // what one of each channel's values is in the file's unit
   std::optional<TakenAt> takenAt;
 
   // The fields a line must have for its time and every channel.
@@ -231,16 +266,45 @@ struct CsvLayout {
   }
 };
 
+// Tab, semicolon, comma; else runs of spaces between fields, when no field is a heading's
+// unit in brackets ("INP1 [V]" is one column).
 char SeparatorOf(const std::string& line) {
   if (line.find('\t') != std::string::npos) return '\t';
-  return line.find(';') != std::string::npos ? ';' : ',';
+  if (line.find(';') != std::string::npos) return ';';
+  if (line.find(',') != std::string::npos) return ',';
+  const auto fields = Split(line, ' ');
+  if (fields && fields->size() >= 2 &&
+      std::none_of(fields->begin(), fields->end(), [](const Field& field) {
+        return !field.quoted && !field.text.empty() &&
+               (field.text.front() == '[' || field.text.front() == '(');
+      })) {
+    return ' ';
+  }
+  return ',';
+}
+
+// The row of units under a header: every field a unit or empty, at least one a unit.
+std::optional<std::vector<std::string>> UnitsRow(const std::vector<Field>& fields) {
+  std::vector<std::string> units;
+  bool any = false;
+  for (const Field& field : fields) {
+    if (!field.text.empty() && !UnitWord(field.text)) return std::nullopt;
+    any = any || !field.text.empty();
+    const bool bracketed =
+        field.text.size() >= 2 && (field.text.front() == '[' || field.text.front() == '(');
+    units.push_back(bracketed ? field.text.substr(1, field.text.size() - 2) : field.text);
+  }
+  if (!any) return std::nullopt;
+  return units;
 }
 
 // The layout and the channels a header names. Channels are every column but the time;
 // this program's own headings give their unit ("INP1 [V] (0.005 V/count)", "INP2 [counts]");
 // columns named INP1 and INP2 without one are counts, as this program has always written
 // them; another tool's columns are read by the rule for values without a unit.
-std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayout layout,
+// `units`, a row of units under the header, gives a column's unit where its heading names none.
+std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header,
+                                      const std::vector<std::string>& units, CsvLayout layout,
                                       const ChannelUnits& calibration, FileRecord& file,
                                       NotARecord& why) {
   // This program's files from before the factors were named ("time [s],INP1 [V],INP2 [V]")
@@ -251,7 +315,8 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
   for (std::size_t k = 0; k < header.size(); ++k) {
     const std::string& name = header[k].text;
     const std::string lower = Lower(name);
-    const std::string unit = UnitInHeading(name);
+    std::string unit = UnitInHeading(name);
+    if (unit.empty() && k < units.size()) unit = units[k];
     if (layout.timeColumn < 0 && (lower.rfind("time", 0) == 0 || lower.rfind("czas", 0) == 0)) {
       const auto seconds = SecondsPer(Lower(unit));
       if (!seconds) {
@@ -274,7 +339,11 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
     const bool ours = nameLower == "inp1" || nameLower == "inp2";
     if (ours) channel.name = nameLower == "inp1" ? "INP1" : "INP2";
     const std::size_t c = nameLower == "inp2" ? 1 : 0;
-    if (unit == "V") {
+    double perValue = 1;
+    if (const auto volts = VoltsPer(unit)) {
+      perValue = *volts;
+      channel.countsIfWhole = false;
+    } else if (unit == "V") {
       const auto factor = FactorInHeading(name);
       if (factor && !UsableFactor(*factor)) {
         why.what = channel.name + "'s factor " + measurements::NumberText(*factor, 10, '.') +
@@ -292,6 +361,7 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header, CsvLayou
       channel.unit = measurements::ValueUnit{};
     }
     layout.columns.push_back(static_cast<int>(k));
+    layout.perValue.push_back(perValue);
     file.channels.push_back(std::move(channel));
   }
   return layout;
@@ -302,6 +372,7 @@ CsvLayout PositionalLayout(std::size_t fields, CsvLayout layout, FileRecord& fil
   layout.timeColumn = fields >= 3 ? 0 : -1;
   for (std::size_t k = layout.timeColumn < 0 ? 0 : 1; k < fields; ++k) {
     layout.columns.push_back(static_cast<int>(k));
+    layout.perValue.push_back(1);
     file.channels.push_back(FileChannel{std::to_string(k + 1), {}, std::nullopt, true});
   }
   return layout;
@@ -354,6 +425,17 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
   FileRecord record;
   record.firstSample = from;
   std::optional<CsvLayout> layout;
+  // The header waits for the line under it, which may be a row of units.
+  std::optional<std::vector<Field>> header;
+  CsvLayout told;
+  int headerLine = 0;
+  std::string headerText;
+  const auto laidOut = [&](const std::vector<std::string>& units) {
+    layout = HeaderLayout(*header, units, told, calibration, record, why);
+    if (!layout) why.where = "line " + std::to_string(headerLine);
+    return layout.has_value();
+  };
+  std::vector<bool> decimals;  // a channel's value written with a decimal mark or an exponent
   std::vector<double> times, resolutions;
   std::optional<double> commentRate;
   std::string line;
@@ -385,25 +467,42 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
       }
       continue;
     }
+    if (!layout && header) {
+      // A header of spaces is one heading ("channel 1") unless the line under it has as many.
+      if (told.separator == ' ') {
+        const auto under = Split(line, ' ');
+        if (SeparatorOf(line) != ' ' || !under || under->size() != header->size()) {
+          told.separator = ',';
+          header = Split(headerText, told.separator);
+          if (!header) {
+            why = {"line " + std::to_string(headerLine),
+                   "a quoted field is not closed where it ends"};
+            return std::nullopt;
+          }
+        }
+      }
+      const auto fields = Split(line, told.separator);
+      const auto units = fields ? UnitsRow(*fields) : std::nullopt;
+      if (!laidOut(units.value_or(std::vector<std::string>{}))) return std::nullopt;
+      if (units) continue;
+    }
     if (!layout) {
-      CsvLayout told;
       told.separator = SeparatorOf(line);
       told.decimal = told.separator == ';' ? ',' : told.separator == '\t' ? 0 : '.';
-      const auto header = Split(line, told.separator);
+      header = Split(line, told.separator);
       if (!header) {
         why = {where, "a quoted field is not closed where it ends"};
         return std::nullopt;
       }
       if (!Parse((*header)[0], told.decimal)) {
-        layout = HeaderLayout(*header, told, calibration, record, why);
-        if (!layout) {
-          why.where = where;
-          return std::nullopt;
-        }
+        headerLine = number;
+        headerText = line;
         continue;
       }
       layout = PositionalLayout(header->size(), told, record);
+      header.reset();
     }
+    decimals.resize(layout->columns.size());
     const std::size_t sample = record.totalSamples++;
     if (sample < from || sample >= from + kMostSamples) continue;  // counted, not kept
     const auto fields = Split(line, layout->separator);
@@ -422,7 +521,8 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
         why = {where, "not a number: " + Quoted(field.text)};
         return std::nullopt;
       }
-      record.channels[c].values.push_back(*value);
+      if (field.text.find_first_of(".,eE") != std::string::npos) decimals[c] = true;
+      record.channels[c].values.push_back(*value * layout->perValue[c]);
     }
     if (layout->timeColumn >= 0) {
       const Field& field = (*fields)[static_cast<std::size_t>(layout->timeColumn)];
@@ -436,9 +536,32 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
     }
     record.lines.push_back(number);
   }
+  if (!layout && header && !laidOut({})) return std::nullopt;
   if (record.totalSamples == 0) {
     why = {"line " + std::to_string(number), "no sample line"};
     return std::nullopt;
+  }
+  // A number written with decimals is a quantity, even where it is whole ("1.000" V); a
+  // heading's unit (this program's own files, "[counts]") says so itself.
+  for (std::size_t c = 0; c < record.channels.size(); ++c) {
+    if (!record.channels[c].unit && c < decimals.size() && decimals[c]) {
+      record.channels[c].countsIfWhole = false;
+    }
+  }
+  // pandas writes its index first, under an empty heading: it numbers the lines, it is no
+  // channel.
+  if (header && !(*header).empty() && (*header)[0].text.empty() && !layout->columns.empty() &&
+      layout->columns[0] == 0 && !decimals.empty() && !decimals[0]) {
+    const std::vector<double>& values = record.channels[0].values;
+    bool counting = true;
+    for (std::size_t i = 0; i < values.size() && counting; ++i) {
+      counting = values[i] == static_cast<double>(from + i);
+    }
+    if (counting) {
+      record.channels.erase(record.channels.begin());
+      record.notices.push_back(
+          "the first column, unnamed and numbering the lines 0, 1, 2, ..., is an index: left out");
+    }
   }
   for (FileChannel& channel : record.channels) channel.total = record.totalSamples;
   if (layout) record.takenAt = layout->takenAt;

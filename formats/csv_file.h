@@ -25,17 +25,21 @@ double Resolution(const std::string& text, double value);
 inline constexpr std::size_t kMostLineLength = 4096;
 
 // A CSV as this program, tools and spreadsheets write it: comma, semicolon (with a decimal
-// comma) or tab separators, told by the first line that is not a comment (";" or "#", as
-// sigrok writes them first); with or without a header (names matched without regard to case)
-// and a time column ("time" or "czas", in s, ms, us or ns); a UTF-8 byte-order mark, CR LF or
-// LF; a Unicode minus. Fields follow RFC 4180: a quoted field is one field, with "" for a quote
-// inside it and, in the comma flavour, a decimal comma allowed. A header that names no INP
-// columns is read by position after the time column. Values in volts whose header names their
-// factor ("INP1 [V] (0.005 V/count)") are read with it, never with a calibration in force
-// now, except in this program's own files from before the factors were named, read with
-// `calibration` as they always were. The rate comes from the time column (finite, increasing
-// and evenly spaced within the digits written), else from sigrok's "; Samplerate:" comment.
-// Lines from sample `from` on are kept, up to 32768; the rest are counted.
+// comma), tab or else space separators (runs of them, as numpy's savetxt writes), told by the
+// first line that is not a comment (";" or "#", as sigrok writes them first); with or without
+// a header (names matched without regard to case) and a time column ("time" or "czas", in s,
+// ms, us or ns); a row of units under the header ("s,V,mV") giving a column's unit where its
+// heading names none; a UTF-8 byte-order mark, CR LF or LF; a Unicode minus. An unnamed first
+// column numbering the lines 0, 1, 2, ... (pandas' index) is left out. A column without a unit
+// any of whose values is written with a decimal mark or an exponent is never counts. Fields
+// follow RFC 4180: a quoted field is one field, with "" for a quote inside it and, in the comma
+// flavour, a decimal comma allowed. A header that names no INP columns is read by position
+// after the time column. Values in volts whose header names their factor ("INP1 [V] (0.005
+// V/count)") are read with it, never with a calibration in force now, except in this
+// program's own files from before the factors were named, read with `calibration` as they
+// always were. The rate comes from the time column (finite, increasing and evenly spaced
+// within the digits written), else from sigrok's "; Samplerate:" comment. Lines from sample
+// `from` on are kept, up to 32768; the rest are counted.
 std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
                                           const ChannelUnits& calibration, std::size_t from,
                                           NotARecord& why);

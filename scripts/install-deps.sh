@@ -20,7 +20,7 @@ if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
   packages="$packages dpkg-dev file"
 fi
 if [ "${1:-}" = "--test" ]; then
-  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy"
+  packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy python3-pandas"
   packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli qt6-charts-dev libqt6opengl6-dev qt6-gtk-platformtheme"

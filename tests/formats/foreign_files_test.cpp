@@ -4,6 +4,7 @@
 // frequency measured from each is compared with numpy's on the values the client itself gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -91,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"Semicolons", Replaced(SineCsv("Czas;K1;K2\n", 3000, ';'), ".", ",")},
         CsvCase{"Tabs", SineCsv("time\tINP1 [V]\tINP2 [counts]\n", 3000, '\t')},
         CsvCase{"UnicodeMinus", Replaced(SineCsv("time,u,v\n", 3000), ",-", ",\xE2\x88\x92")},
-        CsvCase{"NoHeader", SineCsv("", 3000)}),
+        CsvCase{"NoHeader", SineCsv("", 3000)},
+        CsvCase{"Spaces", SineCsv("time CH1 CH2\n", 3000, ' ')},
+        CsvCase{"AlignedSpaces", "  " + Replaced(SineCsv("time CH1 CH2\n", 3000, ' '), " ", "   ")},
+        CsvCase{"UnitsRow", SineCsv("time,CH1,CH2\ns,V,counts\n", 3000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ForeignCsvTest, TheTimeUnitSetsTheRate) {
@@ -106,6 +110,121 @@ TEST(ForeignCsvTest, TheTimeUnitSetsTheRate) {
   const ReadRecordFile minutes =
       formats::ReadRecord(dir.Write("m.csv", "time [min],INP1,INP2\n0,1,2\n1,3,4\n"));
   EXPECT_EQ(minutes.problem.what, "the time's unit 'min' is none of s, ms, us and ns");
+}
+
+// A column written with decimals is a quantity even where its values are whole: a +-1 V square
+// keeps its shape and its 10 kHz. Integers, or a heading that says counts, stay counts.
+TEST(ForeignCsvTest, DecimalsMakeAQuantityOfWholeValues) {
+  struct Case {
+    const char* name;
+    const char* header;
+    const char* high;
+    const char* low;
+    char separator;
+    bool quantity;
+  };
+  TempDir dir;
+  for (const Case& c :
+       {Case{"points", "time,CH1\n", "1.000", "-1.000", ',', true},
+        Case{"exponents", "time,CH1\n", "1e+00", "-1e+00", ',', true},
+        Case{"decimal commas", "time;CH1\n", "1,000", "-1,000", ';', true},
+        Case{"quoted decimal commas", "time,CH1\n", "\"1,0\"", "\"-1,0\"", ',', true},
+        Case{"integers", "time,CH1\n", "1", "-1", ',', false},
+        Case{"counts heading", "time,CH1 [counts]\n", "1.000", "-1.000", ',', false}}) {
+    std::string text = c.header;
+    for (int i = 0; i < 3000; ++i) {
+      text += std::to_string(i) + "e-6" + c.separator + ((i / 50) % 2 == 0 ? c.high : c.low) + "\n";
+    }
+    const ReadRecordFile read = formats::ReadRecord(dir.Write("square.csv", text));
+    ASSERT_TRUE(read.record) << c.name << ": " << read.problem.what;
+    EXPECT_NEAR(read.record->sampleRateHz, 1e6, 1e-3) << c.name;
+    EXPECT_EQ(read.units[0].volts(), c.quantity) << c.name;
+    const auto [low, high] =
+        std::minmax_element(read.record->inp1.begin(), read.record->inp1.end());
+    EXPECT_EQ(*high, c.quantity ? 2047 : 1) << c.name;
+    EXPECT_EQ(*low, c.quantity ? -2047 : -1) << c.name;
+    if (c.quantity) {
+      ASSERT_TRUE(FrequencyOf(read)) << c.name;
+      EXPECT_NEAR(*FrequencyOf(read), 1e4, 1) << c.name;
+    }
+  }
+}
+
+// An unnamed first column numbering the lines from 0 is an index, left out; any other unnamed
+// column is a channel.
+TEST(ForeignCsvTest, AnUnnamedCountingFirstColumnIsAnIndex) {
+  struct Case {
+    const char* text;
+    std::vector<std::int32_t> inp1;
+    std::vector<std::int32_t> inp2;
+    bool index;
+  };
+  TempDir dir;
+  for (const Case& c : {Case{",a\n0,5\n1,6\n2,7\n", {5, 6, 7}, {0, 0, 0}, true},
+                        Case{",a,b\n0,5,-5\n1,6,-6\n", {5, 6}, {-5, -6}, true},
+                        Case{",a\n1,5\n2,6\n", {1, 2}, {5, 6}, false},
+                        Case{",a\n0,5\n2,6\n", {0, 2}, {5, 6}, false},
+                        Case{"x,a\n0,5\n1,6\n", {0, 1}, {5, 6}, false}}) {
+    const ReadRecordFile read = formats::ReadRecord(dir.Write("i.csv", c.text));
+    ASSERT_TRUE(read.record) << c.text << read.problem.what;
+    EXPECT_EQ(read.record->inp1, c.inp1) << c.text;
+    EXPECT_EQ(read.record->inp2, c.inp2) << c.text;
+    const bool said = std::find(read.notices.begin(), read.notices.end(),
+                                "the first column, unnamed and numbering the lines 0, 1, 2, ..., "
+                                "is an index: left out") != read.notices.end();
+    EXPECT_EQ(said, c.index) << c.text;
+  }
+}
+
+// A row of units under the header, as scopes export it: the time's unit sets the rate, a
+// channel's volts are volts (mV scaled to them).
+TEST(ForeignCsvTest, ARowOfUnitsUnderTheHeader) {
+  struct Case {
+    const char* units;
+    double timeStep;  // of the written times, for 1 us
+    double perValue;  // volts per written value of CH2
+  };
+  TempDir dir;
+  for (const Case& c : {Case{"s,V,V", 1e-6, 1}, Case{"ms,V,mV", 1e-3, 1e-3},
+                        Case{"[us],[V],[mV]", 1, 1e-3}, Case{",V,V", 1e-6, 1}}) {
+    std::vector<double> square, sine;
+    std::string text = std::string("time,CH1,CH2\n") + c.units + "\n";
+    char line[100];
+    for (int i = 0; i < 2000; ++i) {
+      square.push_back((i / 50) % 2 == 0 ? 1.5 : -1.5);
+      sine.push_back(std::round(500 * std::sin(2 * std::numbers::pi * i / 100)));
+      std::snprintf(line, sizeof line, "%.6g,%.3f,%.0f\n", i * c.timeStep, square.back(),
+                    sine.back());
+      text += line;
+      sine.back() *= c.perValue;
+    }
+    const ReadRecordFile read = formats::ReadRecord(dir.Write("units.csv", text));
+    ASSERT_TRUE(read.record) << c.units << ": " << read.problem.where << " " << read.problem.what;
+    EXPECT_NEAR(read.record->sampleRateHz, 1e6, 1e-3) << c.units;
+    ASSERT_TRUE(read.units[0].volts() && read.units[1].volts()) << c.units;
+    for (std::size_t i = 0; i < square.size(); ++i) {
+      ASSERT_NEAR(read.record->inp1[i] * read.units[0].perCount, square[i],
+                  read.units[0].perCount / 2)
+          << c.units << " sample " << i;
+      ASSERT_NEAR(read.record->inp2[i] * read.units[1].perCount, sine[i],
+                  read.units[1].perCount / 2)
+          << c.units << " sample " << i;
+    }
+  }
+  const ReadRecordFile minutes =
+      formats::ReadRecord(dir.Write("m.csv", "time,INP1,INP2\nmin,V,V\n0,1,2\n1,3,4\n"));
+  EXPECT_EQ(minutes.problem.what, "the time's unit 'min' is none of s, ms, us and ns");
+}
+
+// A heading with a space in it and no separator is one column, not a file of spaces.
+TEST(ForeignCsvTest, AHeadingWithASpaceIsOneColumn) {
+  TempDir dir;
+  const ReadRecordFile read =
+      formats::ReadRecord(dir.Write("one.csv", "channel 1\n0.5\n-0.25\n1\n"));
+  ASSERT_TRUE(read.record) << read.problem.where << ": " << read.problem.what;
+  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{1024, -512, 2047}));
+  EXPECT_EQ(read.notices.front(),
+            "one channel in the file: 'channel 1' is taken as INP1, INP2 is 0");
 }
 
 // Longer than the card's memory: the first 32768 samples (or from --from), and said; channels
@@ -333,6 +452,83 @@ TEST_F(RealClientsTest, SoxGsmWavsAndWave64Load) {
             << f.name << " sample " << from + i;
       }
     }
+  }
+}
+
+// A CSV a Python tool writes of a +-1 square and a sine: the channels read back as the tool
+// itself reads its file, at the rate of its time column.
+struct ToolCsv {
+  const char* name;
+  const char* write;  // the channels `square` and `sine`, at times `t`, into `path`
+  const char* read;   // the channels back as the tool reads them: `v`, one row a sample
+  double rate;
+  bool index;
+};
+
+class PythonCsvTest : public RealClientsTest {
+ protected:
+  void Check(const ToolCsv& c, const char* imports) {
+    const auto file = dir / "tool.csv";
+    const std::string values = R"(
+path = sys.argv[1]
+i = np.arange(3000)
+t = i / 1e6
+square = np.where((i // 50) % 2 == 0, 1.0, -1.0)
+sine = 0.5 * np.sin(2 * np.pi * i / 100)
+)";
+    const auto script = TempDir::WriteAt(
+        dir / "tool.py", std::string(imports) + values + c.write + "\n" + c.read +
+                             "\nfor a, b in v: print(repr(float(a)), repr(float(b)))\n");
+    const std::string out =
+        Shell("/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'", status_);
+    ASSERT_EQ(status_, 0) << c.name << ": " << out;
+    std::istringstream lines(out);
+    std::vector<std::array<double, 2>> expected;
+    for (double a = 0, b = 0; lines >> a >> b;) expected.push_back({a, b});
+    ASSERT_EQ(expected.size(), 3000u) << c.name;
+
+    const ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << c.name << ": " << read.problem.where << ": " << read.problem.what;
+    EXPECT_NEAR(read.record->sampleRateHz, c.rate, 1e-3) << c.name;
+    ASSERT_EQ(read.record->inp1.size(), expected.size()) << c.name;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      const auto& counts = ch == 0 ? read.record->inp1 : read.record->inp2;
+      const double perCount = read.units[ch].perCount;
+      EXPECT_TRUE(read.units[ch].volts()) << c.name;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(counts[i] * perCount, expected[i][ch], perCount / 2 + 1e-12)
+            << c.name << " channel " << ch << " sample " << i;
+      }
+    }
+    const bool said =
+        std::find(read.notices.begin(), read.notices.end(),
+                  "the first column, unnamed and numbering the lines 0, 1, 2, ..., is an index: "
+                  "left out") != read.notices.end();
+    EXPECT_EQ(said, c.index) << c.name;
+  }
+};
+
+// savetxt: spaces between the fields, every value with an exponent, no header.
+TEST_F(PythonCsvTest, NumpySavetxtLoads) {
+  for (const ToolCsv& c :
+       {ToolCsv{"with time", "np.savetxt(path, np.column_stack([t, square, sine]))",
+                "v = np.loadtxt(path)[:, 1:]", 1e6, false},
+        ToolCsv{"without", "np.savetxt(path, np.column_stack([square, sine]))",
+                "v = np.loadtxt(path)", 0, false}}) {
+    Check(c, "import sys, numpy as np");
+  }
+}
+
+// to_csv: its index first, under an empty heading.
+TEST_F(PythonCsvTest, PandasToCsvLoads) {
+  Shell("/usr/bin/python3 -c 'import pandas'", status_);
+  if (status_ != 0) GTEST_SKIP() << "pandas is not installed";
+  for (const ToolCsv& c :
+       {ToolCsv{"with time", "pd.DataFrame({'time': t, 'CH1': square, 'CH2': sine}).to_csv(path)",
+                "v = pd.read_csv(path, index_col=0)[['CH1', 'CH2']].to_numpy()", 1e6, true},
+        ToolCsv{"without", "pd.DataFrame({'CH1': square, 'CH2': sine}).to_csv(path)",
+                "v = pd.read_csv(path, index_col=0).to_numpy()", 0, true}}) {
+    Check(c, "import sys, numpy as np, pandas as pd");
   }
 }
 
