@@ -11,8 +11,6 @@
 namespace formats {
 namespace {
 
-constexpr int kNoChannel = -1;  // INP2 of a file with one channel: 0 throughout
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -37,9 +35,12 @@ int IndexNamed(const std::vector<FileChannel>& channels, const std::string& name
   return kNoChannel;
 }
 
-std::optional<std::array<int, 2>> Chosen(const FileRecord& file, const ReadOptions& options,
-                                         std::vector<std::string>& notices, NotARecord& why) {
-  const auto& channels = file.channels;
+}  // namespace
+
+std::optional<std::array<int, 2>> ChosenChannels(const std::vector<FileChannel>& channels,
+                                                 const ReadOptions& options,
+                                                 std::vector<std::string>& notices,
+                                                 NotARecord& why) {
   if (!options.channels.empty()) {
     std::array<int, 2> chosen{kNoChannel, kNoChannel};
     for (std::size_t c = 0; c < std::min<std::size_t>(2, options.channels.size()); ++c) {
@@ -71,6 +72,8 @@ std::optional<std::array<int, 2>> Chosen(const FileRecord& file, const ReadOptio
   }
   return std::array<int, 2>{0, 1};
 }
+
+namespace {
 
 std::string WhereOf(const FileRecord& file, std::size_t i) {
   if (i < file.lines.size()) return "line " + std::to_string(file.lines[i]);
@@ -108,7 +111,7 @@ std::optional<std::size_t> SampleNumberOf(const std::string& text) {
 std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, ChannelUnits& units,
                                    std::vector<std::string>& notices, NotARecord& why) {
   for (std::string& notice : file.notices) notices.push_back(std::move(notice));
-  const auto chosen = Chosen(file, options, notices, why);
+  const auto chosen = ChosenChannels(file.channels, options, notices, why);
   if (!chosen) return std::nullopt;
   const std::size_t kept = file.channels[static_cast<std::size_t>((*chosen)[0])].values.size();
   if ((*chosen)[1] != kNoChannel) {

@@ -3,6 +3,7 @@
 // into converter counts.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ struct ReadOptions {
   std::vector<std::string> channels;
   std::size_t from = 0;  // the first sample taken
 };
+
+// INP2 of a file with one channel, or where one was chosen: 0 throughout.
+inline constexpr int kNoChannel = -1;
+
+// The indexes in `channels` of those taken as INP1 and INP2, as `options` choose them (see
+// ReadOptions); nothing, with `why`, for a name not in the file. `notices` get the choice made
+// for the user. Readers ask it too, to keep only the values of the channels taken.
+std::optional<std::array<int, 2>> ChosenChannels(const std::vector<FileChannel>& channels,
+                                                 const ReadOptions& options,
+                                                 std::vector<std::string>& notices,
+                                                 NotARecord& why);
 
 // --channels NAME[,NAME]: one or two names; nothing for an empty name or more than two.
 std::optional<std::vector<std::string>> ChannelNamesOf(const std::string& text);

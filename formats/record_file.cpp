@@ -210,7 +210,7 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     channels = ReadCsvChannels(file, calibration, options.from, read.problem);
   } else if (format == Format::Wav || LowerExtension(file) == ".w64") {
     // Sony Wave64, WAV's 64-bit form (sox, Audacity): read the same way by libsndfile.
-    channels = ReadWavChannels(file, options.from, read.problem);
+    channels = ReadWavChannels(file, options, read.problem);
   } else {
     channels = ReadResultsChannels(file, options.from, read.problem);
   }

@@ -1,11 +1,14 @@
 #include "formats/wav_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -20,7 +23,7 @@ namespace {
 
 constexpr char kCommentStart[] = "oscyloskop units:";
 
-// libsndfile's virtual I/O over a byte array: how WAV is written into memory and read back.
+// libsndfile's virtual I/O over a byte array: how WAV is written into memory.
 struct Memory {
   QByteArray bytes;
   sf_count_t at = 0;
@@ -54,23 +57,116 @@ sf_count_t Tell(void* data) {
   return static_cast<Memory*>(data)->at;
 }
 
+// The bytes a WAV is read from, through the one descriptor it was opened with: a regular file
+// where it lies (pread, at any offset), anything else (a FIFO, a device) read whole into
+// memory first, since it cannot seek and opening it again would wait for another writer.
+struct Source {
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  int fd = -1;       // a regular file's
+  QByteArray bytes;  // a stream's
+  sf_count_t size = 0, at = 0;
+
+  sf_count_t ReadAt(sf_count_t offset, void* out, sf_count_t count) const {
+    count = std::max<sf_count_t>(0, std::min(count, size - offset));
+    if (count == 0) return 0;
+    if (fd < 0) {
+      std::memcpy(out, bytes.constData() + offset, static_cast<std::size_t>(count));
+      return count;
+    }
+    sf_count_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd, static_cast<char*>(out) + done,
+                                static_cast<std::size_t>(count - done), offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    return done;
+  }
+};
+
+sf_count_t SourceLength(void* data) {
+  return static_cast<Source*>(data)->size;
+}
+sf_count_t SourceSeek(sf_count_t offset, int whence, void* data) {
+  auto* s = static_cast<Source*>(data);
+  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->at : s->size;
+  s->at = std::max<sf_count_t>(0, base + offset);
+  return s->at;
+}
+sf_count_t SourceRead(void* out, sf_count_t count, void* data) {
+  auto* s = static_cast<Source*>(data);
+  const sf_count_t n = s->ReadAt(s->at, out, count);
+  s->at += n;
+  return n;
+}
+sf_count_t SourceWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
+sf_count_t SourceTell(void* data) {
+  return static_cast<Source*>(data)->at;
+}
+
+// The most of a FIFO or device read into memory, as for a sigrok session.
+constexpr sf_count_t kMostStreamBytes = sf_count_t{1} << 30;
+
+// Opens `file` once and makes it a Source; false with `why` when it cannot be read.
+bool OpenSource(const std::filesystem::path& file, Source& source, NotARecord& why) {
+  source.fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (source.fd < 0) {
+    why.what = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(source.fd, &status) != 0) {
+    why.what = std::strerror(errno);
+    return false;
+  }
+  if (S_ISREG(status.st_mode)) {
+    source.size = status.st_size;
+    return true;
+  }
+  char block[65536];
+  while (true) {
+    const ssize_t n = ::read(source.fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why.what = std::string("cannot be read (") + std::strerror(errno) + ")";
+      return false;
+    }
+    if (n == 0) break;
+    if (source.bytes.size() + n > kMostStreamBytes) {
+      why.what = "larger than a WAV this program reads from a FIFO or device (1 GiB)";
+      return false;
+    }
+    source.bytes.append(block, static_cast<qsizetype>(n));
+  }
+  ::close(source.fd);
+  source.fd = -1;
+  source.size = source.bytes.size();
+  return true;
+}
+
 // The RIFF data chunk's size as its header declares it and as the file holds it.
 struct DataSizes {
   std::uint64_t declared = 0, present = 0;
 };
-std::optional<DataSizes> DataChunk(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
+std::optional<DataSizes> DataChunk(const Source& source) {
+  const auto size = static_cast<std::uint64_t>(source.size);
   char header[12];
-  if (!in || error || !in.read(header, 12) || std::memcmp(header, "RIFF", 4) != 0) {
+  if (source.ReadAt(0, header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0) {
     return std::nullopt;
   }
   std::uint64_t at = 12;
   for (int chunks = 0; chunks < 64 && at + 8 <= size; ++chunks) {
     unsigned char chunk[8];
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(reinterpret_cast<char*>(chunk), 8)) return std::nullopt;
+    if (source.ReadAt(static_cast<sf_count_t>(at), chunk, 8) != 8) return std::nullopt;
     const std::uint64_t length =
         chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
     if (std::memcmp(chunk, "data", 4) == 0) {
@@ -196,10 +292,17 @@ bool OwnUnits(const char* comment, std::map<std::string, measurements::ValueUnit
 
 }  // namespace
 
-std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std::size_t from,
-                                          NotARecord& why) {
+std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
+                                          const ReadOptions& options, NotARecord& why) {
+  Source source;
+  if (!OpenSource(file, source, why)) return std::nullopt;
+  if (source.size == 0) {
+    why.what = "the file is empty";  // a FIFO's writer that wrote nothing
+    return std::nullopt;
+  }
+  SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
   SF_INFO info{};
-  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &source);
   if (sound == nullptr) {
     why.what = std::string("not a WAV file (") + sf_strerror(nullptr) + ")";
     return std::nullopt;
@@ -215,7 +318,7 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   const bool ours = !own.empty() && info.channels == 2;
 
   FileRecord record;
-  record.firstSample = from;
+  record.firstSample = options.from;
   record.totalSamples = static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0));
   record.sampleRateHz = info.samplerate;
   // This program's exact rate, unless another tool has since changed the header's.
@@ -228,51 +331,19 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
   if (const int bytes = BytesPerSample(subtype); bytes > 0) {
     const auto frameBytes =
         static_cast<std::uint64_t>(bytes) * static_cast<unsigned>(info.channels);
-    if (const auto data = DataChunk(file); data && data->declared > data->present) {
+    if (const auto data = DataChunk(source); data && data->declared > data->present) {
       why.what = "the file ends after " + std::to_string(data->present / frameBytes) + " of its " +
                  std::to_string(data->declared / frameBytes) + " samples";
       return std::nullopt;
     }
   }
-  const std::size_t kept =
-      from < record.totalSamples ? std::min(record.totalSamples - from, kMostSamples) : 0;
+
+  // Every channel is named, so that a message can list them; only those taken get values.
   const auto channels = static_cast<std::size_t>(info.channels);
-  std::vector<double> frames(kept * channels);
-  // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
-  sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
-  if (kept > 0) {
-    // Only where there is somewhere to go: codings such as GSM 6.10 cannot seek, not even to 0.
-    // Where a seek is refused, the samples before `from` are read and left.
-    if (from > 0 && sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
-      std::vector<double> skipped(std::min<std::size_t>(from, 4096) * channels);
-      for (std::size_t left = from; left > 0;) {
-        const auto block = static_cast<sf_count_t>(std::min<std::size_t>(left, 4096));
-        if (sf_readf_double(sound, skipped.data(), block) != block) {
-          why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
-                     sf_strerror(sound) + ")";
-          return std::nullopt;
-        }
-        left -= static_cast<std::size_t>(block);
-      }
-    }
-    const sf_count_t read = sf_readf_double(sound, frames.data(), static_cast<sf_count_t>(kept));
-    if (read != static_cast<sf_count_t>(kept)) {
-      why.what = "the file ends after " +
-                 std::to_string(from + static_cast<std::size_t>(std::max<sf_count_t>(read, 0))) +
-                 " of its " + std::to_string(record.totalSamples) + " samples";
-      return std::nullopt;
-    }
-  }
   for (std::size_t c = 0; c < channels; ++c) {
     FileChannel channel;
     channel.name = ours ? (c == 0 ? "INP1" : "INP2") : std::to_string(c + 1);
     channel.total = record.totalSamples;
-    channel.values.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) {
-      const double value = frames[i * channels + c];
-      // Integer PCM: its full scale is the converter's, 2048 counts, rounded to whole counts.
-      channel.values.push_back(floating ? value : std::round(value * 2048));
-    }
     if (ours) {
       if (const auto unit = own.find(channel.name); unit != own.end()) channel.unit = unit->second;
     } else if (!floating) {
@@ -281,6 +352,61 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std
       channel.countsIfWhole = false;  // another program's floats: scaled
     }
     record.channels.push_back(std::move(channel));
+  }
+  std::vector<std::string> unused;
+  NotARecord unchosen;
+  const auto chosen = ChosenChannels(record.channels, options, unused, unchosen);
+  std::vector<std::size_t> taken;
+  if (chosen) {
+    for (const int c : *chosen) {
+      if (c != kNoChannel && std::find(taken.begin(), taken.end(), c) == taken.end()) {
+        taken.push_back(static_cast<std::size_t>(c));
+      }
+    }
+  }
+  const std::size_t from = options.from;
+  const std::size_t kept = taken.empty() || from >= record.totalSamples
+                               ? 0
+                               : std::min(record.totalSamples - from, kMostSamples);
+  if (kept == 0) return record;  // RecordOf says why nothing is taken
+
+  // Frames are decoded a block at a time: a file of many channels costs a block, not a record.
+  const std::size_t blockFrames = std::clamp<std::size_t>(65536 / channels, 1, 4096);
+  std::vector<double> block(blockFrames * channels);
+  // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
+  sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
+  // Only where there is somewhere to go: codings such as GSM 6.10 cannot seek, not even to 0.
+  // Where a seek is refused, the samples before `from` are read and left.
+  if (from > 0 && sf_seek(sound, static_cast<sf_count_t>(from), SEEK_SET) < 0) {
+    for (std::size_t left = from; left > 0;) {
+      const auto frames = static_cast<sf_count_t>(std::min(left, blockFrames));
+      if (sf_readf_double(sound, block.data(), frames) != frames) {
+        why.what = std::string("cannot go to sample ") + std::to_string(from) + " (" +
+                   sf_strerror(sound) + ")";
+        return std::nullopt;
+      }
+      left -= static_cast<std::size_t>(frames);
+    }
+  }
+  for (const std::size_t c : taken) record.channels[c].values.reserve(kept);
+  for (std::size_t done = 0; done < kept;) {
+    const auto frames = static_cast<sf_count_t>(std::min(kept - done, blockFrames));
+    const sf_count_t read = sf_readf_double(sound, block.data(), frames);
+    if (read != frames) {
+      why.what =
+          "the file ends after " +
+          std::to_string(from + done + static_cast<std::size_t>(std::max<sf_count_t>(read, 0))) +
+          " of its " + std::to_string(record.totalSamples) + " samples";
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {
+      for (const std::size_t c : taken) {
+        const double value = block[i * channels + c];
+        // Integer PCM: its full scale is the converter's, 2048 counts, rounded to whole counts.
+        record.channels[c].values.push_back(floating ? value : std::round(value * 2048));
+      }
+    }
+    done += static_cast<std::size_t>(frames);
   }
   return record;
 }

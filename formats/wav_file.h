@@ -16,8 +16,10 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units);
 // Every channel of any WAV libsndfile reads, named "1", "2", ... (this program's own INP1 and
 // INP2 with the factors its comment keeps). Integer PCM of any depth is scaled so that its
 // full scale is the converter's (+-1 to 2048 counts) and rounded to whole counts; another
-// program's floats are values without a unit. Samples from `from` on, at most 32768.
-std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file, std::size_t from,
-                                          NotARecord& why);
+// program's floats are values without a unit. Only the channels `options` choose (see
+// ChosenChannels) get values, the others none: samples from `options.from` on, at most 32768.
+// The file is opened once: a FIFO or device is read whole (at most 1 GiB) before it is parsed.
+std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
+                                          const ReadOptions& options, NotARecord& why);
 
 }  // namespace formats
