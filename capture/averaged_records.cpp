@@ -1,6 +1,7 @@
 #include "capture/averaged_records.h"
 
-#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace capture {
 
@@ -9,16 +10,17 @@ AveragedRecords::AveragedRecords(int records) : records_(records) {
 }
 
 std::optional<KeptRecord> AveragedRecords::Add(const KeptRecord& record) {
-  average_.Add(record.data.inp1, record.data.inp2, acquisition::AlikeKey(record.settings));
+  // The card's records are whole counts, which the average sums exactly.
+  const auto counts = [](const std::vector<double>& values) {
+    return std::vector<std::int32_t>(values.begin(), values.end());
+  };
+  average_.Add(counts(record.data.inp1), counts(record.data.inp2),
+               acquisition::AlikeKey(record.settings));
   if (average_.Count() < records_) return std::nullopt;
   KeptRecord averaged = record;  // the last record's settings, time and units
-  for (std::size_t c = 0; c < 2; ++c) {
-    auto& counts = c == 0 ? averaged.data.inp1 : averaged.data.inp2;
-    const auto& values = average_.Values()[c];
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-      counts[i] = static_cast<std::int32_t>(std::lround(values[i]));
-    }
-  }
+  // Kept in its fractions of a count: every format but the results file keeps them.
+  averaged.data.inp1 = average_.Values()[0];
+  averaged.data.inp2 = average_.Values()[1];
   average_.Restart();
   return averaged;
 }

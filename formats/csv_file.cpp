@@ -137,10 +137,33 @@ std::optional<double> FactorInHeading(const std::string& name) {
   return value;
 }
 
+// The shortest text that reads back to the same double.
+std::string ShortestText(double value, char decimal) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, value);
+  std::string number(text, end.ptr);
+  for (char& c : number) {
+    if (c == '.') c = decimal;
+  }
+  return number;
+}
+
 // At most a few dozen characters of a field in a message.
 std::string Quoted(const std::string& text) {
   constexpr std::size_t kMost = 40;
   return "'" + (text.size() > kMost ? text.substr(0, kMost) + "..." : text) + "'";
+}
+
+// A channel's value as the file keeps it: a whole count as such, or in volts to 10 digits
+// (which read back to the same count); a fraction of a count (an average) to every digit its
+// double holds, so that it reads back as it was.
+std::string ValueText(double count, const measurements::ValueUnit& unit, char decimal) {
+  const bool whole = count == std::round(count);
+  if (!unit.volts()) {
+    return whole ? std::to_string(static_cast<long long>(count)) : ShortestText(count, decimal);
+  }
+  const double value = count * unit.perCount;
+  return whole ? measurements::NumberText(value, 10, decimal) : ShortestText(value, decimal);
 }
 
 }  // namespace
@@ -151,12 +174,12 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const char* end = flavour == CsvFlavour::Comma ? "\n" : "\r\n";
   // A channel in volts names its volts per count in its header, so the file reads back to its
   // counts whatever calibration is in force then: "INP1 [V] (0.005 V/count)". The factor is
-  // written with a decimal point in both flavours; neither separator occurs in it.
+  // written to every digit its double holds, with a decimal point in both flavours; neither
+  // separator occurs in it.
   const auto heading = [&](std::size_t c) {
     std::string name =
         std::string(c == 0 ? "INP1 [" : "INP2 [") + measurements::SymbolOf(units[c].unit) + "]";
-    if (units[c].volts())
-      name += " (" + measurements::NumberText(units[c].perCount, 10, '.') + " V/count)";
+    if (units[c].volts()) name += " (" + ShortestText(units[c].perCount, '.') + " V/count)";
     return name;
   };
   // A record whose rate is unknown has no times to give: no time column.
@@ -180,10 +203,9 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
     if (timed) text += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
     for (std::size_t c = 0; c < 2; ++c) {
-      const std::int32_t count = c == 0 ? record.inp1[i] : record.inp2[i];
+      const double count = c == 0 ? record.inp1[i] : record.inp2[i];
       if (timed || c == 1) text += separator;
-      text += units[c].volts() ? measurements::NumberText(count * units[c].perCount, 10, decimal)
-                               : std::to_string(count);
+      text += ValueText(count, units[c], decimal);
     }
     for (const DerivedColumn& column : record.derived) {
       text += separator;
@@ -359,6 +381,9 @@ std::optional<CsvLayout> HeaderLayout(const std::vector<Field>& header,
       }
     } else if (Lower(unit) == "counts" || (ours && unit.empty())) {
       channel.unit = measurements::ValueUnit{};
+      // INP1 and INP2 with no unit are the card's counts as an older results export gave them;
+      // a "[counts]" column may hold an average's fractions.
+      channel.wholeCounts = unit.empty();
     }
     layout.columns.push_back(static_cast<int>(k));
     layout.perValue.push_back(perValue);

@@ -146,7 +146,7 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
   record.sampleRateHz = file.sampleRateHz;
   record.takenAt = file.takenAt;
   for (std::size_t c = 0; c < 2; ++c) {
-    std::vector<std::int32_t>& samples = c == 0 ? record.inp1 : record.inp2;
+    std::vector<double>& samples = c == 0 ? record.inp1 : record.inp2;
     if ((*chosen)[c] == kNoChannel) {
       samples.assign(kept, 0);
       units[c] = {};
@@ -158,7 +158,7 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
       const measurements::ValueUnit unit = channel.unit.value_or(measurements::ValueUnit{});
       for (std::size_t i = 0; i < kept; ++i) {
         std::string problem;
-        const auto count = CountOf(channel.values[i], unit.perCount, problem);
+        const auto count = CountOf(channel.values[i], unit.perCount, channel.wholeCounts, problem);
         if (!count) {
           why = {WhereOf(file, i), problem};
           return std::nullopt;
@@ -168,8 +168,7 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
       units[c] = unit;
       continue;
     }
-    // Another tool's values: the largest magnitude at 2047 counts, each value rounded to its
-    // nearest count.
+    // Another tool's values: the largest magnitude at kScaledLargest counts, none rounded.
     double largest = 0;
     for (std::size_t i = 0; i < kept; ++i) {
       if (!std::isfinite(channel.values[i])) {
@@ -179,18 +178,18 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
       largest = std::max(largest, std::fabs(channel.values[i]));
     }
     // The factor must be one every format can carry and read back (see UsableFactor): values
-    // smaller than 2047 of its least are taken at that least, each to its nearest count.
-    double perCount = largest > 0 ? largest / 2047 : 1;
+    // smaller than kScaledLargest of its least are taken at that least.
+    double perCount = largest > 0 ? largest / kScaledLargest : 1;
     if (perCount > kMostFactor) {
       why.what = "'" + channel.name + "' reaches " + measurements::NumberText(largest, 6) +
-                 ": more than 2047 counts of " + measurements::NumberText(kMostFactor, 6) +
+                 ": more than 2000 counts of " + measurements::NumberText(kMostFactor, 6) +
                  ", the largest unit per count a record can have";
       return std::nullopt;
     }
     const bool leastFactor = perCount < kLeastFactor;
     if (leastFactor) perCount = kLeastFactor;
     for (std::size_t i = 0; i < kept; ++i) {
-      samples.push_back(static_cast<std::int32_t>(std::lround(channel.values[i] / perCount)));
+      samples.push_back(channel.values[i] / perCount);
     }
     units[c] = {perCount, measurements::Unit::Volts};
     char factor[40];
@@ -201,7 +200,7 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
                            ? " V per count (the least a record can have: its largest "
                              "magnitude is " +
                                  std::to_string(std::lround(largest / perCount)) + " counts)"
-                           : " V per count (its largest magnitude is 2047 counts)"));
+                           : " V per count (its largest magnitude is 2000 counts)"));
   }
   return record;
 }

@@ -18,13 +18,16 @@ struct FileChannel {
   std::string name;            // as the file names it: "INP1", "A0", "CH1", "channel 1"
   std::vector<double> values;  // as the file holds them
   // The unit the file gives its values in, with the value of one count: this program's own
-  // files, a "[counts]" column, integer PCM. Any value off a whole count is refused. Without
-  // it the values are another tool's (see RecordOf).
+  // files, a "[counts]" column, integer PCM. Without it the values are another tool's (see
+  // RecordOf).
   std::optional<measurements::ValueUnit> unit;
   // Whole values in the converter's range are read as counts (a CSV column of counts made
   // elsewhere); false for values that are never counts (a float WAV, a sigrok session).
   bool countsIfWhole = true;
   std::size_t total = 0;  // samples in the file, kept or not
+  // The file holds the card's counts as it gave them (the results file, an INP1 or INP2 column
+  // without a unit): any value off a whole count is refused.
+  bool wholeCounts = false;
 };
 
 struct FileRecord {
@@ -65,8 +68,12 @@ std::optional<std::size_t> SampleNumberOf(const std::string& text);
 // first 32768 samples from `options.from`, values turned into counts. Values the file gives no
 // unit for are counts when every one is a whole number in the samples' range (and
 // countsIfWhole allows); otherwise one factor per channel puts the channel's largest magnitude
-// at 2047 counts, and that factor in volts becomes the channel's unit (the rounding costs at
-// most half a count). `units` gets each channel's unit; `notices` what was left out or scaled.
+// at kScaledLargest counts, and that factor in volts becomes the channel's unit. No value is
+// rounded. `units` gets each channel's unit; `notices` what was left out or scaled.
+// Where another tool's values are scaled to: clear of the converter's ends (2047 counts), so
+// that a channel is read as clipped only where the file's counts say so.
+inline constexpr double kScaledLargest = 2000;
+
 std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, ChannelUnits& units,
                                    std::vector<std::string>& notices, NotARecord& why);
 

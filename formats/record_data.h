@@ -1,5 +1,6 @@
 // A record as the file formats carry it: both channels in converter counts and how fast they
-// were sampled.
+// were sampled. The card's records are whole counts; an average of records, a math trace and
+// another tool's values keep their fractions, and every format but the results file keeps them.
 #pragma once
 
 #include <array>
@@ -23,8 +24,8 @@ struct DerivedColumn {
 };
 
 struct RecordData {
-  std::vector<std::int32_t> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
-  double sampleRateHz = 0;               // 0 when a file does not say
+  std::vector<double> inp1, inp2;  // counts, -2047..2048 (up to 63488 from the card)
+  double sampleRateHz = 0;         // 0 when a file does not say
   // When the record was taken, when known: every format keeps it.
   std::optional<TakenAt> takenAt;
   std::vector<DerivedColumn> derived;  // one value per sample each

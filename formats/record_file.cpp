@@ -1,8 +1,10 @@
 #include "formats/record_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "card/control_word.h"
@@ -45,9 +47,22 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
     now = QDateTime::fromMSecsSinceEpoch(record.takenAt->time_since_epoch().count());
   }
   const std::string rate = RateTextOf(record.sampleRateHz);
+  // The results file holds the card's whole counts: a record with fractions (an average,
+  // another tool's values) would lose them there.
+  std::array<std::vector<std::int32_t>, 2> counts;
+  for (std::size_t c = 0; c < 2; ++c) {
+    for (const double value : c == 0 ? record.inp1 : record.inp2) {
+      if (value != std::round(value)) {
+        throw card::RuntimeError(
+            "the record holds fractions of a count, which a results file (.txt) cannot keep: "
+            "save it as .csv, .sr or .wav");
+      }
+      counts[c].push_back(static_cast<std::int32_t>(value));
+    }
+  }
   MemoryOutput output;
   if (!record.inp1.empty()) {
-    results::WriteResults(output, {record.inp1, record.inp2, rate}, now, locale);
+    results::WriteResults(output, {counts[0], counts[1], rate}, now, locale);
   }
   return output.bytes;
 }
@@ -145,7 +160,9 @@ std::optional<Replay> ReadReplay(const std::filesystem::path& file,
   }
   Replay replay;
   for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
-    replay.samples.push_back({read.record->inp1[i], read.record->inp2[i]});
+    // The card's memory holds whole counts: another tool's values are rounded on the way in.
+    replay.samples.push_back({static_cast<std::int32_t>(std::lround(read.record->inp1[i])),
+                              static_cast<std::int32_t>(std::lround(read.record->inp2[i]))});
   }
   replay.sampleRateHz = read.record->sampleRateHz;
   replay.units = read.units;
@@ -168,7 +185,7 @@ std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
   record.firstSample = from;
   record.totalSamples = saved.record->samples.size();
   for (const char* name : {"INP1", "INP2"}) {
-    FileChannel channel{name, {}, measurements::ValueUnit{}, true, record.totalSamples};
+    FileChannel channel{name, {}, measurements::ValueUnit{}, true, record.totalSamples, true};
     for (std::size_t i = from; i < saved.record->samples.size(); ++i) {
       const card::SamplePair& pair = saved.record->samples[i];
       channel.values.push_back(name[3] == '1' ? pair.channel1 : pair.channel2);

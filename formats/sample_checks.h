@@ -22,23 +22,26 @@ inline bool UsableFactor(double perCount) {
 }
 
 // A value read from a file, turned back into counts with `perCount`. One rule for every format
-// and magnitude: the value must be a whole count (within float32's precision, which .sr and WAV
-// keep values in); a value beyond the samples' range is held at its end, where the measurements
-// read the channel as clipped. Empty, with `why`, for a value that is no number or no whole
-// count.
-inline std::optional<std::int32_t> CountOf(double value, double perCount, std::string& why) {
+// and magnitude: a value within float32's precision (which .sr and WAV keep values in) of a
+// whole count is that count; any other keeps its fraction (an average of records), unless
+// `wholeOnly` says the file holds the card's own counts. A value beyond the samples' range is
+// held at its end, where the measurements read the channel as clipped. Empty, with `why`, for a
+// value that is no number, or no whole count where one must be.
+inline std::optional<double> CountOf(double value, double perCount, bool wholeOnly,
+                                     std::string& why) {
   const double counts = value / perCount;
   if (!std::isfinite(counts)) {
     why = "value " + std::to_string(value) + " is no number of counts";
     return std::nullopt;
   }
   const double whole = std::round(counts);
-  if (std::fabs(counts - whole) > 1e-3 + 1e-6 * std::fabs(whole)) {
+  const bool near = std::fabs(counts - whole) <= 3e-7 * std::max(1.0, std::fabs(whole));
+  if (wholeOnly && !near) {
     why = "value " + std::to_string(value) + " is no whole converter count";
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(std::clamp(whole, static_cast<double>(card::kLowestSample),
-                                              static_cast<double>(card::kHighestSample)));
+  return std::clamp(near ? whole : counts, static_cast<double>(card::kLowestSample),
+                    static_cast<double>(card::kHighestSample));
 }
 
 }  // namespace formats

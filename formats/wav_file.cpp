@@ -373,6 +373,9 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
   // Frames are decoded a block at a time: a file of many channels costs a block, not a record.
   const std::size_t blockFrames = std::clamp<std::size_t>(65536 / channels, 1, 4096);
   std::vector<double> block(blockFrames * channels);
+  // Integer PCM's highest code, scaled as libsndfile scales it (32767 / 32768 in 16 bits).
+  const int bits = 8 * BytesPerSample(subtype);
+  const double top = bits > 0 ? 1 - std::ldexp(1.0, 1 - bits) : 2;
   // Integer PCM read as doubles arrives scaled to +-1, its full scale; floats as they are.
   sf_command(sound, SFC_SET_NORM_DOUBLE, nullptr, floating ? SF_FALSE : SF_TRUE);
   // Only where there is somewhere to go: codings such as GSM 6.10 cannot seek, not even to 0.
@@ -402,8 +405,10 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {
       for (const std::size_t c : taken) {
         const double value = block[i * channels + c];
-        // Integer PCM: its full scale is the converter's, 2048 counts, rounded to whole counts.
-        record.channels[c].values.push_back(floating ? value : std::round(value * 2048));
+        // Integer PCM: its full scale is the converter's, 2048 counts; more bits than the
+        // converter's 12 are fractions of a count, kept. Its highest code is the converter's
+        // highest too, where the channel reads as clipped.
+        record.channels[c].values.push_back(floating ? value : value >= top ? 2048 : value * 2048);
       }
     }
     done += static_cast<std::size_t>(frames);

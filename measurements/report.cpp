@@ -1,6 +1,8 @@
 #include "measurements/report.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace measurements {
@@ -93,10 +95,30 @@ RecordReport MeasureRecord(std::span<const std::int32_t> inp1, std::span<const s
   return {{Measure(inp1, sampleRateHz, inp1Marker), Measure(inp2, sampleRateHz)}, units};
 }
 
+namespace {
+
+// A channel of whole counts (every record the card takes) measured by the integer sums, which
+// are faster; one with fractions as it is.
+ChannelMeasurements MeasureValues(std::span<const double> values, double sampleRateHz,
+                                  std::optional<std::size_t> marker) {
+  std::vector<std::int32_t> counts;
+  counts.reserve(values.size());
+  for (const double value : values) {
+    if (value != std::round(value) || std::fabs(value) > 1e9) {
+      return Measure(values, sampleRateHz, marker);
+    }
+    counts.push_back(static_cast<std::int32_t>(value));
+  }
+  return Measure(counts, sampleRateHz, marker);
+}
+
+}  // namespace
+
 RecordReport MeasureRecord(std::span<const double> inp1, std::span<const double> inp2,
                            double sampleRateHz, const std::array<ValueUnit, 2>& units,
                            std::optional<std::size_t> inp1Marker) {
-  return {{Measure(inp1, sampleRateHz, inp1Marker), Measure(inp2, sampleRateHz)}, units};
+  return {{MeasureValues(inp1, sampleRateHz, inp1Marker), MeasureValues(inp2, sampleRateHz, {})},
+          units};
 }
 
 std::string BlockText(const RecordReport& report, const std::vector<std::string>& heading,

@@ -63,10 +63,10 @@ TEST_P(ForeignCsvTest, ReadsWithItsRateAndScalesItsVolts) {
   ASSERT_TRUE(read.record) << read.problem.where << ": " << read.problem.what;
   EXPECT_NEAR(read.record->sampleRateHz, 1e6, 1e-3);
   ASSERT_EQ(read.record->inp1.size(), 3000u);
-  // The volts column, scaled: its largest magnitude is 2047 counts, and its unit says so.
-  EXPECT_EQ(*std::max_element(read.record->inp1.begin(), read.record->inp1.end()), 2047);
+  // The volts column, scaled: its largest magnitude is 2000 counts, and its unit says so.
+  EXPECT_NEAR(*std::max_element(read.record->inp1.begin(), read.record->inp1.end()), 2000, 1e-9);
   EXPECT_TRUE(read.units[0].volts());
-  EXPECT_NEAR(read.units[0].perCount, 1.0 / 2047, 1e-6);
+  EXPECT_NEAR(read.units[0].perCount, 1.0 / 2000, 1e-6);
   // The whole numbers of the second column are counts as they are.
   EXPECT_EQ(read.record->inp2[10], 3);
   EXPECT_FALSE(read.units[1].volts());
@@ -141,8 +141,8 @@ TEST(ForeignCsvTest, DecimalsMakeAQuantityOfWholeValues) {
     EXPECT_EQ(read.units[0].volts(), c.quantity) << c.name;
     const auto [low, high] =
         std::minmax_element(read.record->inp1.begin(), read.record->inp1.end());
-    EXPECT_EQ(*high, c.quantity ? 2047 : 1) << c.name;
-    EXPECT_EQ(*low, c.quantity ? -2047 : -1) << c.name;
+    EXPECT_NEAR(*high, c.quantity ? 2000 : 1, 1e-9) << c.name;
+    EXPECT_NEAR(*low, c.quantity ? -2000 : -1, 1e-9) << c.name;
     if (c.quantity) {
       ASSERT_TRUE(FrequencyOf(read)) << c.name;
       EXPECT_NEAR(*FrequencyOf(read), 1e4, 1) << c.name;
@@ -155,8 +155,8 @@ TEST(ForeignCsvTest, DecimalsMakeAQuantityOfWholeValues) {
 TEST(ForeignCsvTest, AnUnnamedCountingFirstColumnIsAnIndex) {
   struct Case {
     const char* text;
-    std::vector<std::int32_t> inp1;
-    std::vector<std::int32_t> inp2;
+    std::vector<double> inp1;
+    std::vector<double> inp2;
     bool index;
   };
   TempDir dir;
@@ -222,7 +222,10 @@ TEST(ForeignCsvTest, AHeadingWithASpaceIsOneColumn) {
   const ReadRecordFile read =
       formats::ReadRecord(dir.Write("one.csv", "channel 1\n0.5\n-0.25\n1\n"));
   ASSERT_TRUE(read.record) << read.problem.where << ": " << read.problem.what;
-  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{1024, -512, 2047}));
+  ASSERT_EQ(read.record->inp1.size(), 3u);
+  EXPECT_NEAR(read.record->inp1[0], 1000, 1e-9);
+  EXPECT_NEAR(read.record->inp1[1], -500, 1e-9);
+  EXPECT_NEAR(read.record->inp1[2], 2000, 1e-9);
   EXPECT_EQ(read.notices.front(),
             "one channel in the file: 'channel 1' is taken as INP1, INP2 is 0");
 }
@@ -258,7 +261,7 @@ TEST(ForeignFileTest, LongFilesAreCutAndChannelsChosen) {
 
   read = formats::ReadRecord(file, {}, ReadOptions{{"B"}, 0});
   ASSERT_TRUE(read.record);
-  EXPECT_EQ(read.record->inp2, std::vector<std::int32_t>(32768, 0));
+  EXPECT_EQ(read.record->inp2, std::vector<double>(32768, 0));
 
   read = formats::ReadRecord(file, {}, ReadOptions{{"D"}, 0});
   EXPECT_EQ(read.problem.what, "no channel 'D' in the file (its channels: 'A', 'B', 'C')");
@@ -267,7 +270,7 @@ TEST(ForeignFileTest, LongFilesAreCutAndChannelsChosen) {
 
   read = formats::ReadRecord(dir.Write("one.csv", "time,INP1\n0,1\n1,2\n"));
   ASSERT_TRUE(read.record) << read.problem.what;
-  EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(read.record->inp2, (std::vector<double>{0, 0}));
   EXPECT_EQ(read.notices, std::vector<std::string>{
                               "one channel in the file: 'INP1' is taken as INP1, INP2 is 0"});
 }
@@ -380,10 +383,10 @@ TEST_F(RealClientsTest, SoxWavsOfEveryFormatLoad) {
     }
     EXPECT_TRUE(cut) << w.name;
     // -3 dB of full scale: integers keep the converter's scale (8 bits: 16 counts a step,
-    // dithered by sox), floats are scaled to 2047.
+    // dithered by sox), floats are scaled to 2000.
     const auto top = *std::max_element(read.record->inp1.begin(), read.record->inp1.end());
     if (std::string(w.encoding).find("floating") != std::string::npos) {
-      EXPECT_EQ(top, 2047) << w.name;
+      EXPECT_NEAR(top, 2000, 1e-9) << w.name;
     } else {
       EXPECT_NEAR(top, 2048 * std::pow(10, -3.0 / 20), 40) << w.name;
     }

@@ -163,8 +163,8 @@ TEST(CsvTest, ReadsWhatOtherToolsWrite) {
   for (const auto& [name, text] : files) {
     const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
     ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
-    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{-5, 6})) << name;
-    EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8})) << name;
+    EXPECT_EQ(read.record->inp1, (std::vector<double>{-5, 6})) << name;
+    EXPECT_EQ(read.record->inp2, (std::vector<double>{7, 8})) << name;
   }
   EXPECT_EQ(formats::ReadRecord(dir / "bom.csv").record->sampleRateHz, 2);
 }
@@ -182,8 +182,8 @@ TEST(CsvTest, AQuotedFieldIsOneField) {
   for (const auto& [name, text] : files) {
     const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
     ASSERT_TRUE(read.record) << name << ": " << read.problem.where << ": " << read.problem.what;
-    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{-1337, 5})) << name;
-    EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{-1003, 6})) << name;
+    EXPECT_EQ(read.record->inp1, (std::vector<double>{-1337, 5})) << name;
+    EXPECT_EQ(read.record->inp2, (std::vector<double>{-1003, 6})) << name;
     EXPECT_EQ(read.record->sampleRateHz, 1000) << name;
   }
 }
@@ -291,8 +291,8 @@ TEST(WavTest, AMonoFileGivesInp1AndPcmIsScaledToTheConverter) {
   // One channel: INP1, with INP2 at 0, and said.
   const formats::ReadRecordFile mono = formats::ReadRecord(write("mono.wav", 1, {16, 32, 48}));
   ASSERT_TRUE(mono.record) << mono.problem.what;
-  EXPECT_EQ(mono.record->inp1, (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(mono.record->inp2, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(mono.record->inp1, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(mono.record->inp2, (std::vector<double>{0, 0, 0}));
   EXPECT_EQ(mono.notices,
             std::vector<std::string>{"one channel in the file: '1' is taken as INP1, INP2 is 0"});
   // Full scale is the converter's: 32767 is 2048 counts, -32768 is -2048... held at -2047, the
@@ -300,8 +300,8 @@ TEST(WavTest, AMonoFileGivesInp1AndPcmIsScaledToTheConverter) {
   const formats::ReadRecordFile pcm =
       formats::ReadRecord(write("pcm.wav", 2, {16, -16, 32767, -32768, 1600, 0}));
   ASSERT_TRUE(pcm.record) << pcm.problem.what;
-  EXPECT_EQ(pcm.record->inp1, (std::vector<std::int32_t>{1, 2048, 100}));
-  EXPECT_EQ(pcm.record->inp2, (std::vector<std::int32_t>{-1, -2047, 0}));
+  EXPECT_EQ(pcm.record->inp1, (std::vector<double>{1, 2048, 100}));
+  EXPECT_EQ(pcm.record->inp2, (std::vector<double>{-1, -2047, 0}));
   EXPECT_EQ(pcm.record->sampleRateHz, 1000);
 }
 
@@ -426,7 +426,8 @@ TEST(ReplayFromFormatsTest, EachFormatPlaysBackTheSameSamples) {
       ASSERT_TRUE(read.record) << name;
       std::vector<card::SamplePair> samples;
       for (std::size_t i = 0; i < read.record->inp1.size(); ++i) {
-        samples.push_back({read.record->inp1[i], read.record->inp2[i]});
+        samples.push_back({static_cast<std::int32_t>(read.record->inp1[i]),
+                           static_cast<std::int32_t>(read.record->inp2[i])});
       }
       card::ManualClock clock;
       card::SimulatedCard card(clock, 0x300, std::make_unique<card::PlayedInputs>(samples));
@@ -483,16 +484,21 @@ TEST(UnitsRoundTripTest, EveryFormatReadsBackToItsCountsWhateverTheCalibrationNo
   }
 }
 
-// Volts from another tool name no factor: each channel's largest magnitude becomes full scale.
-TEST(CsvTest, VoltsWithoutAFactorAreScaledToFullScale) {
+// Volts from another tool name no factor: each channel's largest magnitude becomes 2000 counts,
+// clear of the converter's ends, none of them rounded.
+TEST(CsvTest, VoltsWithoutAFactorAreScaledClearOfTheEnds) {
   TempDir dir;
   const formats::ReadRecordFile read =
       formats::ReadRecord(dir.Write("v.csv", "INP1 [V],INP2 [V]\n0.5,1\n-0.25,-2\n"),
                           {measurements::ValueUnit{0.0025, measurements::Unit::Volts},
                            measurements::ValueUnit{0.0025, measurements::Unit::Volts}});
   ASSERT_TRUE(read.record) << read.problem.what;
-  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{2047, -1024}));
-  EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{1024, -2047}));
+  ASSERT_EQ(read.record->inp1.size(), 2u);
+  EXPECT_NEAR(read.record->inp1[0], 2000, 1e-9);
+  EXPECT_NEAR(read.record->inp1[1], -1000, 1e-9);
+  EXPECT_NEAR(read.record->inp2[0], 1000, 1e-9);
+  EXPECT_NEAR(read.record->inp2[1], -2000, 1e-9);
+  EXPECT_DOUBLE_EQ(read.units[0].perCount, 0.5 / 2000);
 }
 
 // This program's volts files from before their header named the factor read as they always
@@ -504,8 +510,8 @@ TEST(CsvTest, OlderOwnVoltsFilesReadWithTheCalibrationGiven) {
       {measurements::ValueUnit{0.0025, measurements::Unit::Volts},
        measurements::ValueUnit{0.0025, measurements::Unit::Volts}});
   ASSERT_TRUE(read.record) << read.problem.what;
-  EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{200, -100}));
-  EXPECT_EQ(read.record->inp2, (std::vector<std::int32_t>{7, 8}));
+  EXPECT_EQ(read.record->inp1, (std::vector<double>{200, -100}));
+  EXPECT_EQ(read.record->inp2, (std::vector<double>{7, 8}));
 }
 
 }  // namespace
@@ -524,7 +530,7 @@ TEST(OutOfRangeTest, ValuesBeyondTheRangeAreHeldAtItsEnds) {
   for (const auto& [name, text] : files) {
     const formats::ReadRecordFile read = formats::ReadRecord(dir.Write(name, text));
     ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
-    EXPECT_EQ(read.record->inp1, (std::vector<std::int32_t>{63488, -2047})) << name;
+    EXPECT_EQ(read.record->inp1, (std::vector<double>{63488, -2047})) << name;
   }
   for (const char* value : {"100.4", "1500.4"}) {
     const formats::ReadRecordFile read =

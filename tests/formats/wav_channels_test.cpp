@@ -97,8 +97,12 @@ TEST_P(ManyChannelsTest, OnlyTheChannelsTakenKeepTheirValues) {
   // The record made of them: the same counts.
   const formats::ReadRecordFile read = formats::ReadRecord(file, {}, options);
   ASSERT_TRUE(read.record) << read.problem.what;
-  EXPECT_EQ(read.record->inp1, Expected(c.inp1, c.from, c.kept));
-  EXPECT_EQ(read.record->inp2, Expected(c.inp2, c.from, c.kept));
+  const auto counts = [&](std::size_t channel) {
+    const auto expected = Expected(channel, c.from, c.kept);
+    return std::vector<double>(expected.begin(), expected.end());
+  };
+  EXPECT_EQ(read.record->inp1, counts(c.inp1));
+  EXPECT_EQ(read.record->inp2, counts(c.inp2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,8 +200,9 @@ TEST(WavFifoTest, AFifoIsReadOnceToTheRightValues) {
 
     const formats::ReadRecordFile many = ReadThroughFifo(fifo, manyBytes, {{"60", "3"}, 700});
     ASSERT_TRUE(many.record) << many.problem.what;
-    EXPECT_EQ(many.record->inp1, Expected(59, 700, 32300));
-    EXPECT_EQ(many.record->inp2, Expected(2, 700, 32300));
+    const auto inp1 = Expected(59, 700, 32300), inp2 = Expected(2, 700, 32300);
+    EXPECT_EQ(many.record->inp1, std::vector<double>(inp1.begin(), inp1.end()));
+    EXPECT_EQ(many.record->inp2, std::vector<double>(inp2.begin(), inp2.end()));
 
     const formats::ReadRecordFile nothing = ReadThroughFifo(fifo, std::string(), {});
     EXPECT_FALSE(nothing.record);

@@ -35,6 +35,42 @@ ReadRecordFile RoundTrip(const TempDir& dir, const RecordData& record,
   return formats::ReadRecord(file);
 }
 
+bool HasFractions(const RecordData& record) {
+  for (const auto* channel : {&record.inp1, &record.inp2}) {
+    for (const double value : *channel) {
+      if (value != std::round(value)) return true;
+    }
+  }
+  return false;
+}
+
+// Written in every format and read back: the same values, to float32's precision where a format
+// keeps floats (and a value that close to a whole count is that count), the same factors (CSV
+// writes them to 10 digits); a results file refuses a record with fractions of a count.
+void ExpectReadBackFromEveryFormat(const TempDir& dir, const RecordData& record,
+                                   const formats::ChannelUnits& units) {
+  for (const auto& [format, name] : kFormats) {
+    SCOPED_TRACE(name);
+    if (format == Format::ResultsText && HasFractions(record)) {
+      EXPECT_THROW(RoundTrip(dir, record, units, format, name), card::RuntimeError);
+      continue;
+    }
+    const ReadRecordFile back = RoundTrip(dir, record, units, format, name);
+    ASSERT_TRUE(back.record) << back.problem.what;
+    for (std::size_t c = 0; c < 2; ++c) {
+      const auto& written = c == 0 ? record.inp1 : record.inp2;
+      const auto& read = c == 0 ? back.record->inp1 : back.record->inp2;
+      ASSERT_EQ(read.size(), written.size());
+      for (std::size_t i = 0; i < read.size(); ++i) {
+        ASSERT_NEAR(read[i], written[i], 4e-7 * std::max(1.0, std::fabs(written[i]))) << i;
+      }
+      if (format != Format::ResultsText) {
+        EXPECT_NEAR(back.units[c].perCount, units[c].perCount, units[c].perCount * 1e-9);
+      }
+    }
+  }
+}
+
 // A float WAV of another tool: a sine of amplitude `largest` on both channels.
 std::filesystem::path FloatWav(const TempDir& dir, double largest) {
   const auto file = dir / "float.wav";
@@ -61,7 +97,7 @@ TEST(WrittenFilesTest, ValuesOfAnyMagnitudeReadBackFromEveryFormat) {
   for (const double largest : {1e-15, 1e-10, 2e-9, 1e-3, 1e3, 2e9, 3e9}) {
     SCOPED_TRACE(largest);
     const ReadRecordFile read = formats::ReadRecord(FloatWav(dir, largest));
-    if (largest / 2047 > 1e6) {
+    if (largest / 2000 > 1e6) {
       ASSERT_FALSE(read.record);
       EXPECT_NE(read.problem.what.find("the largest unit per count a record can have"),
                 std::string::npos)
@@ -73,17 +109,7 @@ TEST(WrittenFilesTest, ValuesOfAnyMagnitudeReadBackFromEveryFormat) {
       EXPECT_GE(unit.perCount, 1e-12);
       EXPECT_LE(unit.perCount, 1e6);
     }
-    for (const auto& [format, name] : kFormats) {
-      const ReadRecordFile back = RoundTrip(dir, *read.record, read.units, format, name);
-      ASSERT_TRUE(back.record) << name << ": " << back.problem.what;
-      EXPECT_EQ(back.record->inp1, read.record->inp1) << name;
-      EXPECT_EQ(back.record->inp2, read.record->inp2) << name;
-      if (format != Format::ResultsText) {
-        // CSV writes the factor to 10 digits.
-        EXPECT_NEAR(back.units[0].perCount, read.units[0].perCount, read.units[0].perCount * 1e-9)
-            << name;
-      }
-    }
+    ExpectReadBackFromEveryFormat(dir, *read.record, read.units);
   }
 }
 
@@ -172,13 +198,8 @@ TEST(WrittenFilesTest, TinyValuesFromNumpyConvertIntoFilesThatReadBack) {
   const ReadRecordFile read = formats::ReadRecord(csv);
   ASSERT_TRUE(read.record) << read.problem.what;
   EXPECT_EQ(read.units[0].perCount, 1e-12);
-  EXPECT_EQ(*std::max_element(read.record->inp1.begin(), read.record->inp1.end()), 100);
-  for (const auto& [format, name] : kFormats) {
-    const ReadRecordFile back = RoundTrip(dir, *read.record, read.units, format, name);
-    ASSERT_TRUE(back.record) << name << ": " << back.problem.what;
-    EXPECT_EQ(back.record->inp1, read.record->inp1) << name;
-    EXPECT_EQ(back.record->inp2, read.record->inp2) << name;
-  }
+  EXPECT_NEAR(*std::max_element(read.record->inp1.begin(), read.record->inp1.end()), 100, 1e-6);
+  ExpectReadBackFromEveryFormat(dir, *read.record, read.units);
 }
 
 }  // namespace

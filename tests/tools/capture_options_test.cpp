@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--from", "5"},
                 "--channels and --from choose what --replay plays: give --replay FILE"},
         Refusal{{"--spectrum"}, "--spectrum adds to the measurements: give --measurements FILE"},
+        Refusal{{"--average", "4", "--format", "txt"},
+                "--average keeps fractions of a count, which --format txt cannot: choose sr, "
+                "csv or wav"},
         Refusal{{"--average", "1"},
                 "bad value '1' for --average: give a whole number of records from 2 to 256"},
         Refusal{{"--average", "257"},

@@ -162,8 +162,8 @@ std::vector<Option> WhatToKeep(Settings& s) {
          return std::string();
        }},
       {"--average", Takes::Value, "N",
-       "keep one record for every N taken (2 to 256): their average, rounded\nto whole counts; "
-       "--count counts the records kept",
+       "keep one record for every N taken (2 to 256): their average, in its\nfractions of a "
+       "count (not in txt); --count counts the records kept",
        [&s](const std::string& value) {
          const auto n = Whole(value);
          if (!n || *n < 2 || *n > 256) {
@@ -284,6 +284,11 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
   CaptureOptions& o = settings.o;
   if ((!o.replayPart.channels.empty() || o.replayPart.from > 0) && !o.replayFile) {
     return {std::nullopt, "--channels and --from choose what --replay plays: give --replay FILE"};
+  }
+  if (o.average && o.format == formats::Format::ResultsText) {
+    return {std::nullopt,
+            "--average keeps fractions of a count, which --format txt cannot: choose sr, csv or "
+            "wav"};
   }
   if (o.spectrum && !o.measurements) {
     return {std::nullopt, "--spectrum adds to the measurements: give --measurements FILE"};
