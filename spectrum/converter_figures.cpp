@@ -196,7 +196,9 @@ double DbfsOf(double meanSquareCounts) {
 
 int FrequencyDigits(double hz, double binHz) {
   if (!(binHz > 0) || !(std::fabs(hz) > 0) || !std::isfinite(hz)) return 6;
-  const int digits = static_cast<int>(std::floor(std::log10(std::fabs(hz) / (1e-3 * binHz)))) + 1;
+  // The last digit's place at or below a thousandth of a bin.
+  const int digits = static_cast<int>(std::floor(std::log10(std::fabs(hz)))) -
+                     static_cast<int>(std::floor(std::log10(1e-3 * binHz))) + 1;
   return std::clamp(digits, 6, 17);
 }
 

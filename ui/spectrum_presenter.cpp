@@ -189,17 +189,20 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
                   .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare))
                   .arg(figures.harmonicOnFundamental);
     } else {
-      const auto figure = [](double value, int decimals) {
-        return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("-");
-      };
-      text +=
-          name +
-          QStringLiteral(": podstawowa %1, %2\n  THD %3 dB, THD+N %4 dB, SNR %5 dB, ")
-              .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare),
-                   figure(figures.thdDb, 1), figure(figures.thdPlusNDb, 1),
-                   figure(figures.snrDb, 1)) +
-          QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
-              .arg(figure(figures.sinadDb, 1), figure(figures.sfdrDb, 1), figure(figures.enob, 2));
+      // THD is missing where the harmonics are below the noise.
+      const QString thd = std::isfinite(figures.thdDb)
+                              ? QString::number(figures.thdDb, 'f', 1) + QStringLiteral(" dB")
+                              : QStringLiteral("ponizej szumu");
+      text += name +
+              QStringLiteral(": podstawowa %1, %2\n  THD %3, THD+N %4 dB, SNR %5 dB, ")
+                  .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare),
+                       thd)
+                  .arg(figures.thdPlusNDb, 0, 'f', 1)
+                  .arg(figures.snrDb, 0, 'f', 1) +
+              QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
+                  .arg(figures.sinadDb, 0, 'f', 1)
+                  .arg(figures.sfdrDb, 0, 'f', 1)
+                  .arg(figures.enob, 0, 'f', 2);
     }
     text += QStringLiteral("  szczyty:");
     for (const spectrum::Peak& peak : channel.peaks) {

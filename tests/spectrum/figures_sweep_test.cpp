@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "measurements/units.h"
 #include "spectrum/converter_figures.h"
 
 namespace {
@@ -272,6 +273,19 @@ TEST(FiguresSweepTest, AFewPeriodsGiveTheFundamental) {
   const auto figures = spectrum::FiguresOf(x, 1, 1e3, WindowFunction::BlackmanHarris, analyzer);
   EXPECT_FALSE(figures.fundamental);
   EXPECT_EQ(figures.withheld, spectrum::Withheld::UnderOnePeriod);
+}
+
+// A frequency written to the digits FrequencyDigits gives reads back within half a thousandth
+// of a bin, from a hertz to a gigahertz, whatever the bin.
+TEST(FiguresSweepTest, FrequenciesAreWrittenToAThousandthOfABin) {
+  std::mt19937 seed(6);
+  std::uniform_real_distribution<double> decades(0, 9), bins(3, 16);
+  for (int i = 0; i < 2000; ++i) {
+    const double hz = std::pow(10, decades(seed));
+    const double binHz = hz / std::pow(2, bins(seed));  // 8 to 65536 bins up
+    const std::string text = measurements::NumberText(hz, spectrum::FrequencyDigits(hz, binHz));
+    EXPECT_NEAR(std::stod(text), hz, 5e-4 * binHz) << hz << " " << binHz << " " << text;
+  }
 }
 
 }  // namespace

@@ -111,8 +111,9 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       }
       for (std::size_t k = 0; k < spectrum::kFigureColumns.size(); ++k) {
         const spectrum::FigureColumn& figure = spectrum::kFigureColumns[k];
-        out << ", " << figure.name << " " << (values[2 + k].empty() ? "none" : values[2 + k])
-            << (values[2 + k].empty() ? "" : std::string(" ") + figure.unit);
+        // Only THD can be empty in figures that hold: harmonics below the noise.
+        out << ", " << figure.name << " "
+            << (values[2 + k].empty() ? "below the noise" : values[2 + k] + " " + figure.unit);
       }
       out << "\n";
     }
