@@ -137,17 +137,6 @@ std::optional<double> FactorInHeading(const std::string& name) {
   return value;
 }
 
-// The shortest text that reads back to the same double.
-std::string ShortestText(double value, char decimal) {
-  char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, value);
-  std::string number(text, end.ptr);
-  for (char& c : number) {
-    if (c == '.') c = decimal;
-  }
-  return number;
-}
-
 // At most a few dozen characters of a field in a message.
 std::string Quoted(const std::string& text) {
   constexpr std::size_t kMost = 40;
@@ -160,10 +149,12 @@ std::string Quoted(const std::string& text) {
 std::string ValueText(double count, const measurements::ValueUnit& unit, char decimal) {
   const bool whole = count == std::round(count);
   if (!unit.volts()) {
-    return whole ? std::to_string(static_cast<long long>(count)) : ShortestText(count, decimal);
+    return whole ? std::to_string(static_cast<long long>(count))
+                 : measurements::NumberText(count, decimal);
   }
   const double value = count * unit.perCount;
-  return whole ? measurements::NumberText(value, 10, decimal) : ShortestText(value, decimal);
+  return whole ? measurements::NumberText(value, 10, decimal)
+               : measurements::NumberText(value, decimal);
 }
 
 }  // namespace
@@ -179,7 +170,8 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
   const auto heading = [&](std::size_t c) {
     std::string name =
         std::string(c == 0 ? "INP1 [" : "INP2 [") + measurements::SymbolOf(units[c].unit) + "]";
-    if (units[c].volts()) name += " (" + ShortestText(units[c].perCount, '.') + " V/count)";
+    if (units[c].volts())
+      name += " (" + measurements::NumberText(units[c].perCount, '.') + " V/count)";
     return name;
   };
   // A record whose rate is unknown has no times to give: no time column.

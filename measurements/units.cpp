@@ -63,15 +63,29 @@ std::string FormatValue(const std::optional<double>& value, Unit unit, Language 
   return notMeasurable;
 }
 
-std::string NumberText(double value, int significantDigits, char decimal) {
-  char text[40];
-  const auto end =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::general, significantDigits);
-  std::string number(text, end.ptr);
+namespace {
+
+std::string WithDecimal(const char* from, const char* to, char decimal) {
+  std::string number(from, to);
   for (char& c : number) {
     if (c == '.') c = decimal;
   }
   return number;
+}
+
+}  // namespace
+
+std::string NumberText(double value, int significantDigits, char decimal) {
+  char text[40];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, significantDigits);
+  return WithDecimal(text, end.ptr, decimal);
+}
+
+std::string NumberText(double value, char decimal) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, value);
+  return WithDecimal(text, end.ptr, decimal);
 }
 
 }  // namespace measurements

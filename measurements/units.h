@@ -48,5 +48,7 @@ std::string FormatValue(const std::optional<double>& value, Unit unit,
 // A number with `significantDigits` digits at most, as printf's %g writes it, with `decimal`
 // for its point: what the files and the calibration keep.
 std::string NumberText(double value, int significantDigits, char decimal = '.');
+// A number to the fewest digits that read back to the same double.
+std::string NumberText(double value, char decimal = '.');
 
 }  // namespace measurements

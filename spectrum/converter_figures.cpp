@@ -147,6 +147,11 @@ ConverterFigures FiguresOf(std::span<const double> samples, double perCount, dou
   const Spectrum rest = analyzer.Of(fit->residual, perCount, rateHz, window);
   for (const Peak& peak : PeaksAbove(rest, 1, 0))
     powers.spur = std::max(powers.spur, peak.meanSquare);
+  // A residual with no local maximum (all of it at half the rate): its highest bin.
+  if (!(powers.spur > 0)) {
+    for (std::size_t k = FirstBinAwayFromDc(rest); k < rest.power.size(); ++k)
+      powers.spur = std::max(powers.spur, rest.power[k]);
+  }
   SetFigures(figures, powers);
   return figures;
 }
@@ -160,6 +165,13 @@ ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCoun
 void SetFigures(ConverterFigures& figures, const FigurePowers& p) {
   figures.powers = p;
   if (figures.fundamental) figures.fundamental->meanSquare = p.fundamental;
+  // An exact sine (made, not measured) leaves no residual: its SNR would be infinite.
+  if (!(p.noise > 0)) {
+    SetNone(figures);
+    figures.harmonics.clear();
+    figures.withheld = Withheld::NoNoise;
+    return;
+  }
   const auto db = [](double ratio) { return 10 * std::log10(ratio); };
   // Harmonics below the noise (or none away from DC and the fundamental) give no THD.
   figures.thdDb = p.harmonics > 0 ? db(p.harmonics / p.fundamental) : kNone;
@@ -167,7 +179,7 @@ void SetFigures(ConverterFigures& figures, const FigurePowers& p) {
   figures.thdPlusNDb = db(distortion / p.fundamental);
   figures.snrDb = db(p.fundamental / p.noise);
   figures.sinadDb = db(p.fundamental / distortion);
-  figures.sfdrDb = db(p.fundamental / p.spur);
+  figures.sfdrDb = p.spur > 0 ? db(p.fundamental / p.spur) : kNone;
   figures.enob = (figures.sinadDb - 1.76) / 6.02;
 }
 
@@ -182,6 +194,8 @@ std::string WithheldText(const ConverterFigures& figures) {
     case Withheld::HarmonicOnFundamental:
       return "harmonic " + std::to_string(figures.harmonicOnFundamental) +
              " folds onto the fundamental (within half a bin): the two cannot be told apart";
+    case Withheld::NoNoise:
+      return "the record is an exact sine: no noise to measure it against";
   }
   return "";
 }

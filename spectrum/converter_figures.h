@@ -48,6 +48,7 @@ enum class Withheld {
   NoTone,                 // no sine stands clear of the noise (DC and noise)
   UnderOnePeriod,         // less than a period of the fundamental in the record
   HarmonicOnFundamental,  // a harmonic folds within half a bin of the fundamental
+  NoNoise,                // the fit leaves nothing: no noise to measure the tone against
 };
 
 struct ConverterFigures {
@@ -76,7 +77,8 @@ ConverterFigures FiguresOf(std::span<const double> samples, double perCount, dou
 ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCount, double rateHz,
                            WindowFunction window, SpectrumAnalyzer& analyzer);
 
-// Resolved figures made again from `powers` (of records averaged).
+// Resolved figures made again from `powers` (of records averaged); withheld (NoNoise) where
+// they hold no noise, rather than infinite.
 void SetFigures(ConverterFigures& figures, const FigurePowers& powers);
 
 // Why the figures are withheld, in English ("no tone stands clear of the noise").

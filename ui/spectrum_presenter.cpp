@@ -181,6 +181,12 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
       text += name + (figures.withheld == spectrum::Withheld::UnderOnePeriod
                           ? QStringLiteral(": mniej niz jeden okres podstawowej w rekordzie\n")
                           : QStringLiteral(": brak tonu ponad szumem\n"));
+    } else if (figures.withheld == spectrum::Withheld::NoNoise) {
+      text += name + QStringLiteral(
+                         ": podstawowa %1, %2\n  THD, SNR, SINAD...: rekord jest "
+                         "dokladnym sinusem, brak szumu do porownania\n")
+                         .arg(Hz(figures.fundamental->frequencyHz),
+                              level(figures.fundamental->meanSquare));
     } else if (!figures.resolved()) {
       text += name +
               QStringLiteral(

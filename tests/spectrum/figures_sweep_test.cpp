@@ -288,4 +288,21 @@ TEST(FiguresSweepTest, FrequenciesAreWrittenToAThousandthOfABin) {
   }
 }
 
+// Figures with no noise to hold a tone against (a made sine, or such records averaged) are
+// withheld, never infinite; a missing spur gives no SFDR rather than an infinite one.
+TEST(FiguresSweepTest, NoNoiseWithholdsTheFiguresInsteadOfInfinity) {
+  spectrum::ConverterFigures figures;
+  figures.fundamental = spectrum::Peak{100, 1000, 0.5};
+  spectrum::SetFigures(figures, {0.5, 0, 0, 0, 0});
+  EXPECT_EQ(figures.withheld, spectrum::Withheld::NoNoise);
+  EXPECT_FALSE(figures.resolved());
+  for (const double figure : {figures.snrDb, figures.sinadDb, figures.sfdrDb, figures.enob})
+    EXPECT_TRUE(std::isnan(figure)) << figure;
+  EXPECT_FALSE(spectrum::WithheldText(figures).empty());
+
+  spectrum::SetFigures(figures, {0.5, 0, 1e-6, 1e-6, 0});
+  EXPECT_NEAR(figures.snrDb, 10 * std::log10(0.5e6), 1e-9);
+  EXPECT_TRUE(std::isnan(figures.sfdrDb));
+}
+
 }  // namespace
