@@ -627,6 +627,20 @@ TEST(CsvTest, AllTimesAlikeLeaveTheRateUnknown) {
 
 namespace {
 
+// `record` written as .sr, both CSVs and WAV reads back with the time it was taken, and
+// without a notice.
+void ExpectEveryFormatKeepsItsTime(TempDir& dir, const RecordData& record) {
+  for (const auto& [format, name] :
+       {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
+        std::pair{Format::CsvSemicolon, "t.csv"}, std::pair{Format::Wav, "t.wav"}}) {
+    const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
+    const formats::ReadRecordFile read = formats::ReadRecord(file);
+    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
+    EXPECT_EQ(read.record->takenAt, record.takenAt) << name;
+    EXPECT_TRUE(read.notices.empty()) << name << ": " << read.notices.front();
+  }
+}
+
 // When a record was taken survives .sr, CSV and WAV, and the results file writes it as its
 // "Czas pomiaru" instead of the time of writing.
 TEST(TakenAtTest, EveryFormatKeepsWhenTheRecordWasTaken) {
@@ -634,14 +648,7 @@ TEST(TakenAtTest, EveryFormatKeepsWhenTheRecordWasTaken) {
   RecordData record = Record(100, 1e3);
   const auto taken = formats::TakenAt(std::chrono::milliseconds(1781612410123));
   record.takenAt = taken;
-  for (const auto& [format, name] :
-       {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
-        std::pair{Format::CsvSemicolon, "t.csv"}, std::pair{Format::Wav, "t.wav"}}) {
-    const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
-    const formats::ReadRecordFile read = formats::ReadRecord(file);
-    ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
-    EXPECT_EQ(read.record->takenAt, taken) << name;
-  }
+  ExpectEveryFormatKeepsItsTime(dir, record);
   const QLocale locale(QLocale::C);
   const QDateTime writing(QDate(2030, 1, 2), QTime(3, 4, 5));
   const std::string text =
@@ -706,15 +713,7 @@ TEST(TakenAtTest, DatesFromYear1To9999ReadBackAsWritten) {
     const QDateTime parsed = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
     ASSERT_TRUE(parsed.isValid());
     EXPECT_EQ(parsed.toMSecsSinceEpoch(), taken.time_since_epoch().count());
-    for (const auto& [format, name] :
-         {std::pair{Format::Sigrok, "t.sr"}, std::pair{Format::CsvComma, "t.csv"},
-          std::pair{Format::CsvSemicolon, "t.csv"}, std::pair{Format::Wav, "t.wav"}}) {
-      const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
-      const formats::ReadRecordFile read = formats::ReadRecord(file);
-      ASSERT_TRUE(read.record) << name << ": " << read.problem.what;
-      EXPECT_EQ(read.record->takenAt, taken) << name;
-      EXPECT_TRUE(read.notices.empty()) << name << ": " << read.notices.front();
-    }
+    ExpectEveryFormatKeepsItsTime(dir, record);
     const auto second = std::chrono::floor<std::chrono::seconds>(taken);
     // Local years outside 1..9999 are no date a results file writes.
     const QDate localDay =

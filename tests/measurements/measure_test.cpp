@@ -478,8 +478,6 @@ TEST(MeasureFrequencyTest, SquaresReadTheirOwnFrequency) {
   }
 }
 
-// Gaussian noise over a seeded sweep from 2 to 500 counts RMS: its crossings do not repeat, so
-// it has no frequency, and no edges either, however wide.
 // A sine whose phase jumps once (a playback started again at the trigger): the period the
 // crossings repeat with is the sine's, whichever way the phase jumps by more than the spacings'
 // jitter (a tenth of a period and a sample; a smaller jump is read as jitter).
@@ -495,6 +493,8 @@ TEST(MeasureFrequencyTest, AJumpOfThePhaseLeavesTheFrequency) {
   }
 }
 
+// Gaussian noise over a seeded sweep from 2 to 500 counts RMS: its crossings do not repeat, so
+// it has no frequency, and no edges either, however wide.
 TEST(MeasureNoiseTest, NoiseHasNeitherFrequencyNorEdges) {
   std::mt19937 random(31);
   std::uniform_real_distribution<double> logSigma(std::log(2.0), std::log(500.0));
