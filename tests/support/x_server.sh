@@ -79,11 +79,15 @@ begin_program_test() {
   start_program "$1"
 }
 
-# start_program BIN_DIR: the program on the simulated card, started in $work, its pid in
-# program_pid; waits for its main window, whose corner on the screen (without a window manager
-# there is no frame) goes into origin_x and origin_y, and presses START.
+# start_program BIN_DIR [OPTION...]: the program on the simulated card (or as the options say:
+# --replay FILE), started in $work, its pid in program_pid; waits for its main window, whose
+# corner on the screen (without a window manager there is no frame) goes into origin_x and
+# origin_y, and presses START.
 start_program() {
-  (cd "$work" && QT_QPA_PLATFORM=xcb exec "$1/oscyloskop" --simulate) >"$work/program.log" 2>&1 &
+  program_dir=$1
+  shift
+  [ $# -gt 0 ] || set -- --simulate
+  (cd "$work" && QT_QPA_PLATFORM=xcb exec "$program_dir/oscyloskop" "$@") >"$work/program.log" 2>&1 &
   program_pid=$!
   wait_for_window "$program_pid" Karta
   eval "$(xdotool getwindowgeometry --shell "$window")"
