@@ -21,9 +21,9 @@
 #include "card/startup.h"
 #include "formats/record_file.h"
 #include "settings/calibration_file.h"
-#include "ui/operator_dialogs.h"
-#include "ui/tform1.h"
-#include "ui/window_look.h"
+#include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/tform1.h"
+#include "ui/main_window/window_look.h"
 
 int main(int argc, char** argv) {
   // The process has one thread until Qt starts: capability changes made now hold for every

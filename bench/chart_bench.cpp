@@ -4,8 +4,8 @@
 
 #include "acquisition/readout.h"
 #include "bench/bench_records.h"
-#include "ui/chart_picture.h"
-#include "ui/scope_chart.h"
+#include "ui/chart/chart_picture.h"
+#include "ui/chart/scope_chart.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "bench/bench_records.h"
 #include "card/startup.h"
 #include "measurements/report.h"
-#include "ui/averaging_window.h"
-#include "ui/measurement_window.h"
-#include "ui/operator_dialogs.h"
-#include "ui/references_window.h"
-#include "ui/tform1.h"
-#include "ui/traces_presenter.h"
+#include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/tform1.h"
+#include "ui/measurements/measurement_window.h"
+#include "ui/traces/averaging_window.h"
+#include "ui/traces/references_window.h"
+#include "ui/traces/traces_presenter.h"
 #include "ui_tform1.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "acquisition/readout.h"
 #include "bench/bench_records.h"
-#include "ui/scope_chart.h"
+#include "ui/chart/scope_chart.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "bench/bench_records.h"
 #include "traces/record_average.h"
 #include "traces/xy_trace.h"
-#include "ui/xy_window.h"
+#include "ui/xy/xy_window.h"
 
 namespace {
 

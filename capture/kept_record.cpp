@@ -19,4 +19,17 @@ KeptRecord KeptRecordOf(const acquisition::SampleBuffers& buffers,
   return record;
 }
 
+acquisition::RecordSettings SettingsOnChart(const acquisition::ScopeState& state) {
+  return state.record.value_or(acquisition::RecordSettingsOf(state.konfig, state.LastIndex, {}));
+}
+
+formats::RecordData RecordOnChart(const acquisition::ScopeState& state) {
+  return KeptRecordOf(state, SettingsOnChart(state)).data;
+}
+
+formats::ChannelUnits UnitsOnChart(const acquisition::ScopeState& state,
+                                   const measurements::Calibration& calibration) {
+  return measurements::UnitsFor(calibration, SettingsOnChart(state).inputRange);
+}
+
 }  // namespace capture

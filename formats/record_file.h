@@ -15,6 +15,7 @@
 #include "card/ports.h"
 #include "formats/csv_file.h"
 #include "formats/file_record.h"
+#include "formats/read_record.h"
 #include "formats/record_data.h"
 
 namespace formats {
@@ -45,31 +46,6 @@ void SaveNewRecordFile(const QString& file, const RecordData& record, const Chan
                        Format format);
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format);
-
-struct ReadRecordFile {
-  std::optional<RecordData> record;
-  NotARecord problem;
-  ChannelUnits units{};              // what the record's values are in
-  std::vector<std::string> notices;  // what was left out, cut or scaled, to be said
-};
-// .sr, .csv, .wav by their extension; anything else as a results file of this program. The
-// channels, the part taken and the rule for values that are not counts: see RecordOf.
-ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration = {},
-                          const ReadOptions& options = {});
-
-// A record to play through the simulated card (--replay): any file ReadRecord reads, values in
-// volts of this program's older files turned into counts with the calibration of the range
-// "zakres nap. wej." off (a file does not say its range), with the file's rate and units.
-struct Replay {
-  std::vector<card::SamplePair> samples;
-  double sampleRateHz = 0;  // 0 when the file does not say
-  ChannelUnits units{};
-  std::vector<std::string> notices;
-};
-// Nothing, and "FILE: where: why", for a file that is not a record.
-std::optional<Replay> ReadReplay(const std::filesystem::path& file,
-                                 const measurements::Calibration& calibration,
-                                 const ReadOptions& options, std::string& why);
 
 // The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
 std::string RateTextOf(double hz);

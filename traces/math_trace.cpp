@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measurements/units.h"
+
 namespace traces {
 
 const char* NameOf(MathOperation operation) {
@@ -73,6 +75,16 @@ MathTrace MathOnCountsScale(MathOperation operation, std::span<const double> inp
     for (double& value : trace.values) value /= kProductFullScale;
   }
   return trace;
+}
+
+std::string SummaryText(const MathTrace& trace) {
+  std::string text = std::string(NameOf(trace.operation)) + " [" + trace.UnitText() + "]";
+  if (const auto levels = LevelsOf(trace)) {
+    const auto number = [](double value) { return measurements::NumberText(value, 6); };
+    text += "\nminimum " + number(levels->minimum) + ", maksimum " + number(levels->maximum) +
+            "\nsrednia " + number(levels->mean) + ", RMS " + number(levels->rms);
+  }
+  return text;
 }
 
 }  // namespace traces

@@ -32,6 +32,9 @@ struct MathLevels {
 // Nothing for an empty trace.
 std::optional<MathLevels> LevelsOf(const MathTrace& trace);
 
+// "INP1 - INP2 [V]" and its minimum, maximum, mean and RMS on the lines after.
+std::string SummaryText(const MathTrace& trace);
+
 // The operation on the two channels given in counts with their units. Both channels in volts:
 // the values in volts; otherwise in counts, each channel's own.
 MathTrace MathOf(MathOperation operation, std::span<const double> inp1,

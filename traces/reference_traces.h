@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/read_record.h"
 #include "formats/record_data.h"
-#include "formats/record_file.h"
 
 namespace traces {
 

@@ -8,7 +8,7 @@
 
 #include "acquisition/readout.h"
 #include "tests/ui/mouse.h"
-#include "ui/scope_chart.h"
+#include "ui/chart/scope_chart.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "acquisition/readout.h"
-#include "ui/chart_picture.h"
-#include "ui/scope_chart.h"
+#include "ui/chart/chart_picture.h"
+#include "ui/chart/scope_chart.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The chart's picture menu: opened by a right click that does not move, saving PNG and PDF,
 // copying to the clipboard.
-#include "ui/chart_picture.h"
+#include "ui/chart/chart_picture.h"
 
 #include <sys/mount.h>
 #include <unistd.h>

@@ -13,8 +13,8 @@
 #include "tests/support/fake_finder.h"
 #include "tests/support/recording_ports.h"
 #include "tests/support/temp_dir.h"
-#include "ui/operator_dialogs.h"
-#include "ui/tform1.h"
+#include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/tform1.h"
 #include "ui_tform1.h"
 
 namespace testing_support {

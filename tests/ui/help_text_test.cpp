@@ -1,4 +1,4 @@
-#include "ui/help_text.h"
+#include "ui/dialogs/help_text.h"
 
 #include <sys/stat.h>
 

@@ -17,10 +17,10 @@
 #include "settings/calibration_file.h"
 #include "tests/ui/menu_fixture.h"
 #include "tests/ui/mouse.h"
-#include "ui/calibration.h"
-#include "ui/logging_window.h"
-#include "ui/measurement_window.h"
-#include "ui/spectrum_window.h"
+#include "ui/calibration/calibration.h"
+#include "ui/measurements/measurement_window.h"
+#include "ui/records/logging_window.h"
+#include "ui/spectrum/spectrum_window.h"
 
 #include <qcustomplot.h>
 #include <QComboBox>

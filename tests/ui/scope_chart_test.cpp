@@ -1,4 +1,4 @@
-#include "ui/scope_chart.h"
+#include "ui/chart/scope_chart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ui/tform1.h"
+#include "ui/main_window/tform1.h"
 #include "card/simulated/played_inputs.h"
 #include "results/saved_record.h"
-#include "ui/window_look.h"
+#include "ui/main_window/window_look.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "card/runtime_error.h"
 #include "tests/ui/form_fixture.h"
-#include "ui/caption_fit.h"
-#include "ui/operator_dialogs.h"
+#include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/caption_fit.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "card/startup.h"
 #include "tests/support/fake_finder.h"
 #include "tests/support/temp_dir.h"
-#include "ui/operator_dialogs.h"
-#include "ui/tform1.h"
+#include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/tform1.h"
 #include "ui_tform1.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "tests/ui/form_fixture.h"
-#include "ui/window_look.h"
+#include "ui/main_window/window_look.h"
 
 namespace {
 
