@@ -11,12 +11,18 @@
 #include "bench/bench_records.h"
 #include "card/startup.h"
 #include "measurements/report.h"
+#include "ui/calibration/calibration_keeper.h"
 #include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/chart_tools.h"
 #include "ui/main_window/tform1.h"
 #include "ui/measurements/measurement_window.h"
+#include "ui/measurements/measurements_presenter.h"
+#include "ui/records/record_logging.h"
+#include "ui/spectrum/spectrum_presenter.h"
 #include "ui/traces/averaging_window.h"
 #include "ui/traces/references_window.h"
 #include "ui/traces/traces_presenter.h"
+#include "ui/xy/xy_presenter.h"
 #include "ui_tform1.h"
 
 namespace {
@@ -70,22 +76,22 @@ void BM_LoopRecord(benchmark::State& state) {
   form.state().LastIndex = 32767;
   ui::ScopeChart& chart = *form.controls().Chart1;
   if (state.range(0) == 1) {
-    form.MeasurementsClick();
-    form.CursorsClick(true);
+    form.Tools().Measurements().Entry()->setChecked(true);
+    form.Tools().ShowCursors(true);
   }
-  if (state.range(0) == 2) form.SpectrumClick();
+  if (state.range(0) == 2) form.Tools().Spectrum().Entry()->setChecked(true);
   if (state.range(0) >= 3) {
     // Averaging (in place of the live traces, or beside them), the math trace and two
     // references of the first record.
     form.Timer1Timer();
-    ui::TracesPresenter& traces = form.Traces();
-    traces.AveragingAction()->setChecked(true);
+    ui::TracesPresenter& traces = form.Tools().Traces();
+    traces.AveragingEntry()->setChecked(true);
     if (state.range(0) == 4) traces.Averaging()->PlaceBox()->setCurrentIndex(1);
-    traces.MathAction()->setChecked(true);
-    traces.ReferencesAction()->setChecked(true);
+    traces.MathEntry()->setChecked(true);
+    traces.ReferencesEntry()->setChecked(true);
     traces.References()->TakeButton()->click();
     traces.References()->TakeButton()->click();
-    traces.ReferencesAction()->setChecked(false);
+    traces.ReferencesEntry()->setChecked(false);
   }
   for (auto _ : state) {
     form.Timer1Timer();

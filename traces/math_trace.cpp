@@ -87,4 +87,10 @@ std::string SummaryText(const MathTrace& trace) {
   return text;
 }
 
+void AddMathColumn(formats::RecordData& record, const formats::ChannelUnits& units,
+                   MathOperation operation) {
+  const MathTrace written = MathOf(operation, record.inp1, record.inp2, units[0], units[1]);
+  record.derived.push_back({NameOf(written.operation), written.UnitText(), written.values});
+}
+
 }  // namespace traces

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/record_data.h"
 #include "measurements/units.h"
 
 namespace traces {
@@ -31,6 +32,12 @@ struct MathLevels {
 };
 // Nothing for an empty trace.
 std::optional<MathLevels> LevelsOf(const MathTrace& trace);
+
+// A record being saved takes the math trace shown as a column of its own: `operation` on the
+// channels written beside it, so that the columns agree (the trace shown may be taken of the
+// average, which the record's columns are not).
+void AddMathColumn(formats::RecordData& record, const formats::ChannelUnits& units,
+                   MathOperation operation);
 
 // "INP1 - INP2 [V]" and its minimum, maximum, mean and RMS on the lines after.
 std::string SummaryText(const MathTrace& trace);

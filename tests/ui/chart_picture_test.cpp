@@ -1,6 +1,13 @@
 // The chart's picture menu: opened by a right click that does not move, saving PNG and PDF,
 // copying to the clipboard.
 #include "ui/chart/chart_picture.h"
+#include "ui/calibration/calibration_keeper.h"
+#include "ui/main_window/chart_tools.h"
+#include "ui/measurements/measurements_presenter.h"
+#include "ui/records/record_logging.h"
+#include "ui/spectrum/spectrum_presenter.h"
+#include "ui/traces/traces_presenter.h"
+#include "ui/xy/xy_presenter.h"
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -41,8 +48,8 @@ class ChartPictureTest : public testing_support::FormTest {
     SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
   }
   QAction* Action(const QString& text) {
-    if (!form->PictureMenu()) return nullptr;
-    for (QAction* action : form->PictureMenu()->actions()) {
+    if (!form->Tools().MenuMade()) return nullptr;
+    for (QAction* action : form->Tools().MenuMade()->actions()) {
       if (action->text() == text) return action;
     }
     return nullptr;
@@ -70,22 +77,22 @@ class ChartPictureTest : public testing_support::FormTest {
 
 TEST_F(ChartPictureTest, ARightClickThatDoesNotMoveOpensTheMenu) {
   RightClick(PlotCenter());
-  ASSERT_NE(form->PictureMenu(), nullptr);
-  EXPECT_TRUE(form->PictureMenu()->isVisible());
+  ASSERT_NE(form->Tools().MenuMade(), nullptr);
+  EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
   QStringList texts;
-  for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
+  for (QAction* action : form->Tools().MenuMade()->actions()) texts << action->text();
   EXPECT_EQ(texts.mid(0, 2),
             (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka"}));
-  form->PictureMenu()->hide();
+  form->Tools().MenuMade()->hide();
   RightClick(ui().Chart1->Title()->outerRect().center());  // anywhere on the chart
-  EXPECT_TRUE(form->PictureMenu()->isVisible());
+  EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
 }
 
 TEST_F(ChartPictureTest, ARightDragPansAndOpensNothing) {
   const QCPRange before = ui().Chart1->xAxis->range();
   testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(-40, 10));
   EXPECT_NE(ui().Chart1->xAxis->range(), before);
-  EXPECT_TRUE(form->PictureMenu() == nullptr || !form->PictureMenu()->isVisible());
+  EXPECT_TRUE(form->Tools().MenuMade() == nullptr || !form->Tools().MenuMade()->isVisible());
   // A drag that comes back to where it began is still a drag.
   testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(30, 0));
   SendMouse(ui().Chart1, QEvent::MouseButtonPress, PlotCenter(), Qt::RightButton, Qt::RightButton);
@@ -93,7 +100,7 @@ TEST_F(ChartPictureTest, ARightDragPansAndOpensNothing) {
             Qt::RightButton);
   SendMouse(ui().Chart1, QEvent::MouseMove, PlotCenter(), Qt::NoButton, Qt::RightButton);
   SendMouse(ui().Chart1, QEvent::MouseButtonRelease, PlotCenter(), Qt::RightButton, Qt::NoButton);
-  EXPECT_TRUE(form->PictureMenu() == nullptr || !form->PictureMenu()->isVisible());
+  EXPECT_TRUE(form->Tools().MenuMade() == nullptr || !form->Tools().MenuMade()->isVisible());
 }
 
 // A hand's wobble, or a touchpad's, between press and release: less than the platform's drag
@@ -106,9 +113,9 @@ TEST_F(ChartPictureTest, ARightClickThatMovesLessThanTheDragDistanceIsAClick) {
     SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(ui().Chart1, QEvent::MouseMove, at + wobble, Qt::NoButton, Qt::RightButton);
     SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at + wobble, Qt::RightButton, Qt::NoButton);
-    ASSERT_NE(form->PictureMenu(), nullptr) << wobble.x() << "," << wobble.y();
-    EXPECT_TRUE(form->PictureMenu()->isVisible());
-    form->PictureMenu()->hide();
+    ASSERT_NE(form->Tools().MenuMade(), nullptr) << wobble.x() << "," << wobble.y();
+    EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
+    form->Tools().MenuMade()->hide();
     EXPECT_EQ(ui().Chart1->xAxis->range(), before);
     EXPECT_FALSE(ui().Chart1->IsZoomed());
   }

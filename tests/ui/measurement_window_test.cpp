@@ -18,9 +18,16 @@
 #include "tests/ui/menu_fixture.h"
 #include "tests/ui/mouse.h"
 #include "ui/calibration/calibration.h"
+#include "ui/calibration/calibration_keeper.h"
+#include "ui/main_window/chart_tools.h"
 #include "ui/measurements/measurement_window.h"
+#include "ui/measurements/measurements_presenter.h"
 #include "ui/records/logging_window.h"
+#include "ui/records/record_logging.h"
+#include "ui/spectrum/spectrum_presenter.h"
 #include "ui/spectrum/spectrum_window.h"
+#include "ui/traces/traces_presenter.h"
+#include "ui/xy/xy_presenter.h"
 
 #include <qcustomplot.h>
 #include <QComboBox>
@@ -32,7 +39,7 @@ using Cursor = ui::ScopeChart::Cursor;
 
 class MeasurementWindowTest : public testing_support::MenuFormTest {
  protected:
-  QString Text() { return form->Measurements()->Text(); }
+  QString Text() { return form->Tools().Measurements().Window()->Text(); }
   // A left drag of the chart from one point to another, with real mouse events.
   void LeftDrag(QPoint from, QPoint to) {
     testing_support::Drag(ui().Chart1, Qt::LeftButton, from, to);
@@ -42,7 +49,7 @@ class MeasurementWindowTest : public testing_support::MenuFormTest {
 TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
   MenuAction("Pomiary");
   QStringList texts;
-  for (QAction* action : form->PictureMenu()->actions()) texts << action->text();
+  for (QAction* action : form->Tools().MenuMade()->actions()) texts << action->text();
   EXPECT_EQ(texts, (QStringList{"Zapisz wykres jako obraz...", "Kopiuj wykres do schowka",
                                 "Zapisz rekord jako...", "Zapisuj kazdy rekord...", "", "Pomiary",
                                 "Widmo", "Usrednianie", "Matematyka", "Wzorzec", "XY", "Kursory",
@@ -51,9 +58,9 @@ TEST_F(MeasurementWindowTest, TheMenuHasTheNewEntriesAfterThePictureOnes) {
 
 TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
   MenuAction("Pomiary")->trigger();
-  ASSERT_NE(form->Measurements(), nullptr);
-  EXPECT_TRUE(form->Measurements()->isVisible());
-  EXPECT_EQ(form->Measurements()->windowTitle(), "Pomiary");
+  ASSERT_NE(form->Tools().Measurements().Window(), nullptr);
+  EXPECT_TRUE(form->Tools().Measurements().Window()->isVisible());
+  EXPECT_EQ(form->Tools().Measurements().Window()->windowTitle(), "Pomiary");
   EXPECT_EQ(Text(), "Brak rekordu: nacisnij START.");
 
   TakeRecord();
@@ -72,7 +79,7 @@ TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
   EXPECT_TRUE(Text().contains("Czestotliwosc probkowania 50kHz")) << Text().toStdString();
 
   QGuiApplication::clipboard()->clear();
-  QTest::mouseClick(form->Measurements()->CopyButton(), Qt::LeftButton);
+  QTest::mouseClick(form->Tools().Measurements().Window()->CopyButton(), Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Text());
 }
 
@@ -83,14 +90,14 @@ TEST_F(MeasurementWindowTest, TheEntryFollowsTheWindowsVisibility) {
   ASSERT_TRUE(entry->isCheckable());
   EXPECT_FALSE(entry->isChecked());
   entry->trigger();
-  ASSERT_TRUE(form->Measurements()->isVisible());
+  ASSERT_TRUE(form->Tools().Measurements().Window()->isVisible());
   EXPECT_TRUE(entry->isChecked());
   entry->trigger();
-  EXPECT_FALSE(form->Measurements()->isVisible());
+  EXPECT_FALSE(form->Tools().Measurements().Window()->isVisible());
   EXPECT_FALSE(entry->isChecked());
   entry->trigger();
-  ASSERT_TRUE(form->Measurements()->isVisible());
-  form->Measurements()->close();
+  ASSERT_TRUE(form->Tools().Measurements().Window()->isVisible());
+  form->Tools().Measurements().Window()->close();
   EXPECT_FALSE(entry->isChecked());
 }
 
@@ -232,9 +239,9 @@ TEST_F(MeasurementWindowTest, CalibrationTurnsCountsIntoVoltsAndOutlivesTheWindo
   EXPECT_EQ(stored.probe[0], 1);
   form.reset();
   Open().show();
-  form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
-  EXPECT_EQ(form->calibration().voltsPerCount[1], 0.005);
-  EXPECT_EQ(form->calibration().probe[1], 10);
+  form->Tools().Calibration().SetFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+  EXPECT_EQ(form->Tools().Calibration().calibration().voltsPerCount[1], 0.005);
+  EXPECT_EQ(form->Tools().Calibration().calibration().probe[1], 10);
 }
 
 TEST_F(MeasurementWindowTest, TheRecordIsSavedInTheFormatTheDialogChose) {
@@ -279,13 +286,14 @@ TEST_F(MeasurementWindowTest, EveryRecordIsKeptWhileLoggingIsOn) {
                          "CSV, przecinek i kropka dziesietna (*.csv)"};
   TakeRecord();  // logging starts once there is a record
   MenuAction("Zapisuj kazdy rekord...")->trigger();
-  ASSERT_NE(form->Logging(), nullptr);
-  EXPECT_TRUE(form->Logging()->isVisible());
+  ASSERT_NE(form->Tools().Logging().Window(), nullptr);
+  EXPECT_TRUE(form->Tools().Logging().Window()->isVisible());
   EXPECT_TRUE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
   TakeRecord();
   TakeRecord();
   QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(folder / "rekord-000002.csv"), 3000);
-  QTRY_VERIFY_WITH_TIMEOUT(form->Logging()->Text().contains("Zapisane rekordy: 2"), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(form->Tools().Logging().Window()->Text().contains("Zapisane rekordy: 2"),
+                           3000);
   const formats::ReadRecordFile first = formats::ReadRecord(folder / "rekord-000001.csv");
   ASSERT_TRUE(first.record) << first.problem.what;
   EXPECT_EQ(first.record->inp1.size(), 512u);
@@ -294,7 +302,7 @@ TEST_F(MeasurementWindowTest, EveryRecordIsKeptWhileLoggingIsOn) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;  // header and two records
 
   // Off with the logging window's button: the next record is not kept.
-  QTest::mouseClick(form->Logging()->StopButton(), Qt::LeftButton);
+  QTest::mouseClick(form->Tools().Logging().Window()->StopButton(), Qt::LeftButton);
   EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
   TakeRecord();
   EXPECT_FALSE(std::filesystem::exists(folder / "rekord-000003.csv"));
@@ -324,17 +332,17 @@ TEST_F(MeasurementWindowTest, ToolWindowsOpenInsideTheScreen) {
                           QPoint(area.left() + 40, area.top())}) {
     form->move(at);
     MenuAction("Pomiary")->trigger();
-    EXPECT_TRUE(area.contains(form->Measurements()->frameGeometry()))
+    EXPECT_TRUE(area.contains(form->Tools().Measurements().Window()->frameGeometry()))
         << "main window at " << at.x() << "," << at.y();
-    form->Measurements()->close();
+    form->Tools().Measurements().Window()->close();
   }
   const auto folder = dir / "zapis";
   std::filesystem::create_directory(folder);
   dialogs.loggingFile = {QString::fromStdString((folder / "rekord").string()), "WAV (*.wav)"};
   form->move(area.right() - form->width(), area.top());
   MenuAction("Zapisuj kazdy rekord...")->trigger();
-  ASSERT_NE(form->Logging(), nullptr);
-  EXPECT_TRUE(area.contains(form->Logging()->frameGeometry()));
+  ASSERT_NE(form->Tools().Logging().Window(), nullptr);
+  EXPECT_TRUE(area.contains(form->Tools().Logging().Window()->frameGeometry()));
 }
 
 // Closing the logging window with its close button stops the logging as its menu entry does, and
@@ -348,8 +356,8 @@ TEST_F(MeasurementWindowTest, ClosingTheLoggingWindowStopsTheLogging) {
   ASSERT_TRUE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
   TakeRecord();
   QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(folder / "rekord-000001.wav"), 3000);
-  EXPECT_TRUE(form->Logging()->close());  // the window manager's close button
-  EXPECT_FALSE(form->Logging()->isVisible());
+  EXPECT_TRUE(form->Tools().Logging().Window()->close());  // the window manager's close button
+  EXPECT_FALSE(form->Tools().Logging().Window()->isVisible());
   EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
   ASSERT_EQ(dialogs.informations.size(), 1u);
   EXPECT_NE(dialogs.informations[0].find("Zapis rekordow zatrzymany.\nZapisane rekordy: 1\n"),
@@ -374,7 +382,7 @@ TEST_F(MeasurementWindowTest, WithoutARecordNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(dir / "rekord.csv"));
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_FALSE(MenuAction("Zapisuj kazdy rekord...")->isChecked());
-  EXPECT_EQ(form->Logging(), nullptr);
+  EXPECT_EQ(form->Tools().Logging().Window(), nullptr);
 
   ui().Edit1->setText(QString::fromStdString((dir / "wyniki.txt").string()));
   QTest::mouseClick(ui().Button6, Qt::LeftButton);
@@ -429,7 +437,7 @@ TEST_F(MeasurementWindowTest, TheSpectrumWindowAveragesAndStartsAgainOnARateChan
   QAction* entry = MenuAction("Widmo");
   ASSERT_TRUE(entry->isCheckable());
   entry->trigger();
-  ui::SpectrumWindow* window = form->Spectrum();
+  ui::SpectrumWindow* window = form->Tools().Spectrum().Window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Widmo");

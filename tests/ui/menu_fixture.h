@@ -6,6 +6,13 @@
 
 #include "tests/ui/form_fixture.h"
 #include "tests/ui/mouse.h"
+#include "ui/calibration/calibration_keeper.h"
+#include "ui/main_window/chart_tools.h"
+#include "ui/measurements/measurements_presenter.h"
+#include "ui/records/record_logging.h"
+#include "ui/spectrum/spectrum_presenter.h"
+#include "ui/traces/traces_presenter.h"
+#include "ui/xy/xy_presenter.h"
 
 namespace testing_support {
 
@@ -13,15 +20,15 @@ class MenuFormTest : public FormTest {
  protected:
   void SetUp() override {
     Open().show();
-    form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+    form->Tools().Calibration().SetFile(QString::fromStdString((dir / "kalibracja.ini").string()));
   }
   // The chart's menu entry named `text`, the menu opened with a right click on the chart.
   QAction* MenuAction(const QString& text) {
     const QPoint at = ui().Chart1->axisRect()->rect().center();
     SendMouse(ui().Chart1, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(ui().Chart1, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    form->PictureMenu()->hide();
-    for (QAction* action : form->PictureMenu()->actions()) {
+    form->Tools().MenuMade()->hide();
+    for (QAction* action : form->Tools().MenuMade()->actions()) {
       if (action->text() == text) return action;
     }
     ADD_FAILURE() << "no menu entry " << text.toStdString();

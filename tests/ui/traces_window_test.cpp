@@ -19,8 +19,13 @@
 #include "tests/ui/menu_fixture.h"
 #include "traces/record_average.h"
 #include "ui/calibration/calibration.h"
+#include "ui/calibration/calibration_keeper.h"
 #include "ui/chart/scope_chart.h"
+#include "ui/main_window/chart_tools.h"
 #include "ui/measurements/measurement_window.h"
+#include "ui/measurements/measurements_presenter.h"
+#include "ui/records/record_logging.h"
+#include "ui/spectrum/spectrum_presenter.h"
 #include "ui/spectrum/spectrum_window.h"
 #include "ui/traces/averaging_window.h"
 #include "ui/traces/math_window.h"
@@ -32,7 +37,7 @@ namespace {
 
 class TracesWindowTest : public testing_support::MenuFormTest {
  protected:
-  ui::TracesPresenter& Traces() { return form->Traces(); }
+  ui::TracesPresenter& Traces() { return form->Tools().Traces(); }
   QCPGraph* Series(int c) { return ui().Chart1->Series(c); }
   std::size_t Samples() { return form->state().record->samples; }
   // A trace on the chart that is not a live series, by its name; nothing when it is not drawn.
@@ -70,8 +75,10 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   MenuAction("Pomiary")->trigger();
   MenuAction("Widmo")->trigger();
   TakeRecord();
-  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().startsWith("Srednia rekordow"), 2000);
-  QTRY_VERIFY_WITH_TIMEOUT(form->Spectrum()->Text().startsWith("Widmo sredniej rekordow"), 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      form->Tools().Measurements().Window()->Text().startsWith("Srednia rekordow"), 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      form->Tools().Spectrum().Window()->Text().startsWith("Widmo sredniej rekordow"), 2000);
 
   // Beside them: both show; another rate starts the average again.
   window->PlaceBox()->setCurrentText("obok przebiegow");
@@ -90,7 +97,8 @@ TEST_F(TracesWindowTest, AveragingOnAndOffFromTheMenu) {
   EXPECT_EQ(Drawn("srednia INP1"), nullptr);
   EXPECT_EQ(Traces().AverageValues(), nullptr);
   TakeRecord();
-  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().startsWith("Rekord z "), 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(form->Tools().Measurements().Window()->Text().startsWith("Rekord z "),
+                           2000);
 }
 
 TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
@@ -110,15 +118,15 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
 
   // Pomiary gives its levels and, with the cursors shown, its value at each time cursor.
   MenuAction("Pomiary")->trigger();
-  form->CursorsClick(true);
+  form->Tools().ShowCursors(true);
   const auto t1 =
       static_cast<int>(std::lround(ui().Chart1->CursorPosition(ui::ScopeChart::Cursor::Time1)));
-  QTRY_VERIFY_WITH_TIMEOUT(form->Measurements()->Text().contains(
+  QTRY_VERIFY_WITH_TIMEOUT(form->Tools().Measurements().Window()->Text().contains(
                                QStringLiteral("Matematyka: INP1 - INP2 [counts]\nminimum ")),
                            2000);
-  EXPECT_TRUE(form->Measurements()->Text().contains(
+  EXPECT_TRUE(form->Tools().Measurements().Window()->Text().contains(
       QStringLiteral("t1: %1,").arg(state.Inp1[t1] - state.Inp2[t1])))
-      << form->Measurements()->Text().toStdString();
+      << form->Tools().Measurements().Window()->Text().toStdString();
 
   // "Zapisz rekord jako..." CSV: the math trace shown is a column of its own.
   dialogs.recordFile = {QString::fromStdString((dir / "z-matematyka.csv").string()), "CSV (*.csv)"};
@@ -166,7 +174,7 @@ TEST_F(TracesWindowTest, TheSpectrumOfTheMathTrace) {
   TakeRecord();
   MenuAction("Matematyka")->trigger();
   MenuAction("Widmo")->trigger();
-  ui::SpectrumWindow* window = form->Spectrum();
+  ui::SpectrumWindow* window = form->Tools().Spectrum().Window();
   window->SourceBox()->setCurrentText("Matematyka");
   QTRY_VERIFY_WITH_TIMEOUT(window->Text().contains("INP1 - INP2: podstawowa"), 2000);
   EXPECT_FALSE(window->Text().contains("INP1:")) << window->Text().toStdString();
@@ -270,7 +278,7 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
 TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
   QAction* entry = MenuAction("XY");
   entry->trigger();
-  ui::XyWindow* window = form->Xy().Window();
+  ui::XyWindow* window = form->Tools().Xy().Window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "XY");
   window->PersistenceBox()->setValue(3);
@@ -303,7 +311,8 @@ TEST_F(TracesWindowTest, TheProgramClosesInEveryOrder) {
   for (int order = 0; order < 3; ++order) {
     if (order > 0) {
       Open().show();
-      form->SetCalibrationFile(QString::fromStdString((dir / "kalibracja.ini").string()));
+      form->Tools().Calibration().SetFile(
+          QString::fromStdString((dir / "kalibracja.ini").string()));
     }
     for (const QString& tool : tools) MenuAction(tool)->trigger();
     TakeRecord();

@@ -2,31 +2,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMenu>
 
 #include "acquisition/readout.h"
-#include "capture/kept_record.h"
 #include "card/control_word.h"
 #include "card/runtime_error.h"
 #include "card/startup.h"
 #include "formats/record_file.h"
 #include "results/results_file.h"
 #include "ui/calibration/calibration_keeper.h"
-#include "ui/chart/chart_picture.h"
-#include "ui/dialogs/record_target.h"
 #include "ui/main_window/caption_fit.h"
-#include "ui/main_window/chart_menu.h"
 #include "ui/main_window/chart_tools.h"
 #include "ui/main_window/window_look.h"
-#include "ui/measurements/measurement_window.h"
 #include "ui/measurements/measurements_presenter.h"
-#include "ui/records/logging_window.h"
-#include "ui/records/record_logging.h"
-#include "ui/spectrum/spectrum_presenter.h"
-#include "ui/spectrum/spectrum_window.h"
-#include "ui/tool_frame/no_record.h"
-#include "ui/traces/traces_presenter.h"
-#include "ui/xy/xy_presenter.h"
 #include "ui_tform1.h"
 
 namespace ui {
@@ -96,7 +83,7 @@ void Tform1::WireEvents() {
   onButton(ui_->Button10, &Tform1::Button10Click);
   onButton(ui_->Button11, &Tform1::Button11Click);
 
-  connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, this, &Tform1::ShowPictureMenu);
+  connect(ui_->Chart1, &ScopeChart::PictureMenuRequested, tools_, &ChartTools::ShowMenu);
 
   connect(&timer1_, &QTimer::timeout, this,
           [this] { GuardedTick(timer1_, [this] { Timer1Timer(); }); });
@@ -256,85 +243,8 @@ void Tform1::Timer3Timer() {
   acquisition::LiveReadoutTick(ports_, state_.CardBase, *this);
 }
 
-void Tform1::ShowPictureMenu(const QPoint& globalPosition) {
-  if (!pictureMenu_) {
-    const auto guarded = [this](void (Tform1::*handler)()) {
-      return [this, handler] { Guarded([&] { (this->*handler)(); }); };
-    };
-    pictureMenu_ = MakeChartMenu(
-        this, {guarded(&Tform1::ChartSaveClick), guarded(&Tform1::ChartCopyClick),
-               guarded(&Tform1::RecordSaveClick), tools_->Logging().Action(),
-               tools_->Measurements().WindowAction(), tools_->Spectrum().WindowAction(),
-               tools_->Traces().AveragingAction(), tools_->Traces().MathAction(),
-               tools_->Traces().ReferencesAction(), tools_->Xy().Action(),
-               [this](bool shown) { Guarded([this, shown] { CursorsClick(shown); }); },
-               guarded(&Tform1::CalibrationClick)});
-  }
-  pictureMenu_->popup(globalPosition);
-}
-
-void Tform1::SetCalibrationFile(const QString& file) {
-  tools_->Calibration().SetFile(file);
-}
-const measurements::Calibration& Tform1::calibration() const {
-  return tools_->Calibration().calibration();
-}
-MeasurementWindow* Tform1::Measurements() const {
-  return tools_->Measurements().Window();
-}
-SpectrumWindow* Tform1::Spectrum() const {
-  return tools_->Spectrum().Window();
-}
-TracesPresenter& Tform1::Traces() const {
-  return tools_->Traces();
-}
-XyPresenter& Tform1::Xy() const {
-  return tools_->Xy();
-}
-LoggingWindow* Tform1::Logging() const {
-  return tools_->Logging().Window();
-}
-
-void Tform1::MeasurementsClick() {
-  tools_->Measurements().WindowAction()->setChecked(true);
-}
-
-void Tform1::SpectrumClick() {
-  tools_->Spectrum().WindowAction()->setChecked(true);
-}
-
-void Tform1::CursorsClick(bool shown) {
-  ui_->Chart1->SetCursorsShown(shown);
-  tools_->Measurements().Update();
-}
-
-void Tform1::CalibrationClick() {
-  tools_->Calibration().Ask();
-}
-
 void Tform1::RecordTaken() {
   tools_->RecordTaken();
-}
-
-void Tform1::ChartSaveClick() {
-  const ChosenFile chosen = dialogs_.AskPictureFileName();
-  if (!chosen.name.isEmpty())
-    SaveChartPicture(*ui_->Chart1, PictureTargetOf(chosen.name, chosen.filter));
-}
-
-void Tform1::RecordSaveClick() {
-  if (!state_.record) throw card::RuntimeError(kNoRecordYet);
-  const ChosenFile chosen = dialogs_.AskRecordFileName();
-  if (chosen.name.isEmpty()) return;
-  const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);
-  formats::RecordData record = capture::RecordOnChart(state_);
-  const formats::ChannelUnits units = tools_->Calibration().UnitsOf(state_);
-  tools_->Traces().AddShownTo(record, units);
-  formats::SaveRecordFile(target.fileName, record, units, target.format);
-}
-
-void Tform1::ChartCopyClick() {
-  CopyChartPicture(*ui_->Chart1);
 }
 
 void Tform1::closeEvent(QCloseEvent* event) {

@@ -23,16 +23,10 @@ class Tform1;
 }
 class QCheckBox;
 class QLabel;
-class QMenu;
 
 namespace ui {
 
 class ChartTools;
-class LoggingWindow;
-class MeasurementWindow;
-class SpectrumWindow;
-class TracesPresenter;
-class XyPresenter;
 
 class Tform1 : public QWidget, private acquisition::AcquisitionView {
   Q_OBJECT
@@ -52,18 +46,9 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   SwitchTimer& Timer1() { return timer1_; }
   SwitchTimer& Timer2() { return timer2_; }
   SwitchTimer& Timer3() { return timer3_; }
-  // The chart's menu, once a right click asked for it.
-  QMenu* PictureMenu() const { return pictureMenu_.get(); }
-  // "Pomiary", once the menu opened it.
-  MeasurementWindow* Measurements() const;
-  // "Widmo", once the menu opened it.
-  SpectrumWindow* Spectrum() const;
-  // "Usrednianie", "Matematyka" and "Wzorzec" with the traces they add.
-  TracesPresenter& Traces() const;
-  XyPresenter& Xy() const;
-  // Where the calibration is kept (the operator's configuration folder unless set).
-  void SetCalibrationFile(const QString& file);
-  const measurements::Calibration& calibration() const;
+  // The tool set behind the chart's menu: its views, the record logging, the calibration and
+  // the menu itself.
+  ChartTools& Tools() const { return *tools_; }
   // A record file is played through the simulated card: the rate control starts at the file's
   // rate when the card has it; when it has not, a box says so and the measurements take the
   // file's rate. A file that gives its values in volts is shown in its units.
@@ -97,16 +82,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   void Timer1Timer();
   void Timer2Timer();
   void Timer3Timer();
-  // The chart's menu: save it as PNG or PDF, copy it to the clipboard, save the record; every
-  // record kept, the measurement window, the cursors and the calibration.
-  void ChartSaveClick();
-  void ChartCopyClick();
-  void RecordSaveClick();
-  LoggingWindow* Logging() const;
-  void MeasurementsClick();
-  void SpectrumClick();
-  void CursorsClick(bool shown);
-  void CalibrationClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -124,7 +99,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
 
   SwitchTimer& TimerOf(acquisition::TimerId timer);
   void ToggleBit(QCheckBox* box, std::uint32_t bit);
-  void ShowPictureMenu(const QPoint& globalPosition);
   void ShowKonfig();
   void WireEvents();
   // Runs a handler; a failure shows the error box and goes no further.
@@ -143,7 +117,6 @@ class Tform1 : public QWidget, private acquisition::AcquisitionView {
   std::unique_ptr<acquisition::AcquisitionCycle> cycle_;
   ScrollBarKeys scrollBarKeys_;
   ButtonKeys buttonKeys_;
-  std::unique_ptr<QMenu> pictureMenu_;
   ChartTools* tools_;
 };
 

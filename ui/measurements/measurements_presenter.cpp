@@ -26,38 +26,30 @@ MeasurementsPresenter::MeasurementsPresenter(QWidget& window, const acquisition:
       chart_(chart),
       calibration_(calibration),
       content_(content),
-      tool_(
-          new ToolWindow(window, QStringLiteral("Pomiary"),
-                         [](QWidget& main) { return std::make_unique<MeasurementWindow>(&main); })),
+      tool_(window, QStringLiteral("Pomiary"),
+            [](QWidget& main) { return std::make_unique<MeasurementWindow>(&main); }),
       updating_(new RefreshThrottle(this, kRefreshMs, [this] { Refresh(); })) {
-  connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+  connect(&tool_.Tool(), &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) Update();
   });
 }
 
 MeasurementsPresenter::~MeasurementsPresenter() = default;
 
-QAction* MeasurementsPresenter::WindowAction() {
-  return tool_->Action();
-}
-MeasurementWindow* MeasurementsPresenter::Window() const {
-  return static_cast<MeasurementWindow*>(tool_->Window());
-}
-
 void MeasurementsPresenter::Close() {
-  tool_->Close();
+  tool_.Close();
 }
 
 void MeasurementsPresenter::RecordTaken() {
-  if (tool_->Shown()) updating_->Request();
+  if (tool_.Shown()) updating_->Request();
 }
 
 void MeasurementsPresenter::Update() {
-  if (tool_->Shown()) updating_->Now();
+  if (tool_.Shown()) updating_->Now();
 }
 
 void MeasurementsPresenter::Refresh() {
-  if (!tool_->Shown()) return;
+  if (!tool_.Shown()) return;
   if (!state_.record) {
     Window()->SetText(NoRecordText());
     return;

@@ -13,6 +13,8 @@
 #include "acquisition/scope_state.h"
 #include "traces/math_trace.h"
 #include "ui/tool_frame/refresh_throttle.h"
+#include "ui/tool_frame/tool_presenter.h"
+#include "ui/tool_frame/tool_view.h"
 
 class QAction;
 class QWidget;
@@ -23,9 +25,8 @@ class CalibrationKeeper;
 class ChartContent;
 class MeasurementWindow;
 class ScopeChart;
-class ToolWindow;
 
-class MeasurementsPresenter : public QObject {
+class MeasurementsPresenter : public QObject, public ToolPresenter {
   Q_OBJECT
 
  public:
@@ -40,17 +41,17 @@ class MeasurementsPresenter : public QObject {
 
   // "Pomiary": checked while the window shows; checking it opens the window beside the main
   // window, unchecking it (or closing the window) hides it.
-  QAction* WindowAction();
-  MeasurementWindow* Window() const;
+  QAction* Entry() const { return tool_.Entry(); }
+  MeasurementWindow* Window() const { return tool_.Window(); }
 
   // After a record: at once, or, when the last refresh is less than kRefreshMs old, once that
   // time is up (the newest record then).
-  void RecordTaken();
+  void RecordTaken() override;
   // The text for the record on the chart and the cursors, when the window shows.
   void Update();
   // A played file's rate, which the card has not: the measurements take it.
   void SetPlayedRate(double sampleRateHz) { playedRateHz_ = sampleRateHz; }
-  void Close();
+  void Close() override;
 
  private:
   void Refresh();
@@ -59,7 +60,7 @@ class MeasurementsPresenter : public QObject {
   ScopeChart& chart_;
   const CalibrationKeeper& calibration_;
   const ChartContent& content_;
-  ToolWindow* tool_;
+  ToolView<MeasurementWindow> tool_;
   RefreshThrottle* updating_;
   std::optional<double> playedRateHz_;
 };

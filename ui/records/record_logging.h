@@ -29,7 +29,7 @@ class RecordLogging : public QObject {
   ~RecordLogging() override;
 
   // The menu's entry: checked while records are kept (and their window shows).
-  QAction* Action() { return &action_; }
+  QAction* Entry() { return &action_; }
   LoggingWindow* Window() const { return window_.get(); }
 
   // On: asks for the folder and format and starts keeping; a failure throws why. Off: stops.

@@ -23,17 +23,21 @@ QString Hz(double hz) {
 SpectrumPresenter::SpectrumPresenter(QWidget& window, const acquisition::ScopeState& state,
                                      const CalibrationKeeper& calibration,
                                      const ChartContent& content)
-    : QObject(&window), state_(state), calibration_(calibration), content_(content) {
-  tool_ = new ToolWindow(window, QStringLiteral("Widmo"), [this](QWidget& main) {
-    auto made = std::make_unique<SpectrumWindow>(&main);
-    connect(made.get(), &SpectrumWindow::ChoiceChanged, this, &SpectrumPresenter::Restart);
-    return made;
-  });
-  connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+    : QObject(&window),
+      state_(state),
+      calibration_(calibration),
+      tool_(window, QStringLiteral("Widmo"),
+            [this](QWidget& main) {
+              auto made = std::make_unique<SpectrumWindow>(&main);
+              connect(made.get(), &SpectrumWindow::ChoiceChanged, this,
+                      &SpectrumPresenter::Restart);
+              return made;
+            }),
+      content_(content),
+      drawing_(new RefreshThrottle(this, kRefreshMs, [this] { AskForPicture(); })) {
+  connect(&tool_.Tool(), &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) Take();
   });
-  due_.setSingleShot(true);
-  connect(&due_, &QTimer::timeout, this, [this] { AskForPicture(); });
   worker_ = std::make_unique<spectrum::SpectrumWorker>([this](spectrum::SpectrumPicture picture) {
     // From the worker's thread: drawn on the window's.
     QMetaObject::invokeMethod(
@@ -43,15 +47,8 @@ SpectrumPresenter::SpectrumPresenter(QWidget& window, const acquisition::ScopeSt
 
 SpectrumPresenter::~SpectrumPresenter() = default;
 
-QAction* SpectrumPresenter::WindowAction() {
-  return tool_->Action();
-}
-SpectrumWindow* SpectrumPresenter::Window() const {
-  return static_cast<SpectrumWindow*>(tool_->Window());
-}
-
 void SpectrumPresenter::Close() {
-  tool_->Close();
+  tool_.Close();
 }
 
 void SpectrumPresenter::RecordTaken() {
@@ -111,34 +108,30 @@ spectrum::SpectrumJob SpectrumPresenter::JobFor(bool withRecord) const {
 
 void SpectrumPresenter::Restart() {
   restart_ = true;
-  sinceAsked_.invalidate();  // drawn at once
-  Take();
+  if (Ready()) drawing_->Now();
+}
+
+bool SpectrumPresenter::Ready() {
+  if (!tool_.Shown()) return false;
+  const QString missing = Missing();
+  if (!missing.isEmpty()) Window()->Show({}, 0, {}, 0, missing);
+  return missing.isEmpty();
 }
 
 void SpectrumPresenter::Take() {
-  if (!tool_->Shown()) return;
-  if (const QString missing = Missing(); !missing.isEmpty()) {
-    Window()->Show({}, 0, {}, 0, missing);
-    return;
-  }
-  const qint64 age = sinceAsked_.isValid() ? sinceAsked_.elapsed() : kRefreshMs;
-  if (age >= kRefreshMs) {
-    AskForPicture();
-    return;
-  }
-  // Every record goes into an average; without one, only the record drawn is taken.
+  if (!Ready() || drawing_->Request()) return;
+  // Between pictures every record still goes into an average; without one, only the record
+  // drawn is taken.
   if (Window()->Averaging() != spectrum::Averaging::None) {
     spectrum::SpectrumJob job = JobFor(true);
     job.restart = std::exchange(restart_, false);
     worker_->Submit(std::move(job));
     added_ = state_.record->capturedAt;
   }
-  if (!due_.isActive()) due_.start(static_cast<int>(kRefreshMs - age));
 }
 
 void SpectrumPresenter::AskForPicture() {
-  if (!tool_->Shown() || !Missing().isEmpty()) return;
-  sinceAsked_.start();
+  if (!tool_.Shown() || !Missing().isEmpty()) return;
   const bool added = Window()->Averaging() != spectrum::Averaging::None &&
                      added_ == state_.record->capturedAt && !restart_;
   spectrum::SpectrumJob job = JobFor(!added);
@@ -149,7 +142,7 @@ void SpectrumPresenter::AskForPicture() {
 }
 
 void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
-  if (!tool_->Shown()) return;
+  if (!tool_.Shown()) return;
   const spectrum::LevelUnit unit = picture.unit;
   // A product's values are in V^2: its levels are of V^2.
   const std::optional<traces::MathOperation> math = MathTaken();

@@ -4,9 +4,7 @@
 // most every kRefreshMs.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -17,6 +15,9 @@
 #include "acquisition/scope_state.h"
 #include "spectrum/spectrum_worker.h"
 #include "traces/math_trace.h"
+#include "ui/tool_frame/refresh_throttle.h"
+#include "ui/tool_frame/tool_presenter.h"
+#include "ui/tool_frame/tool_view.h"
 
 class QAction;
 class QWidget;
@@ -26,9 +27,8 @@ namespace ui {
 class CalibrationKeeper;
 class ChartContent;
 class SpectrumWindow;
-class ToolWindow;
 
-class SpectrumPresenter : public QObject {
+class SpectrumPresenter : public QObject, public ToolPresenter {
   Q_OBJECT
 
  public:
@@ -40,17 +40,19 @@ class SpectrumPresenter : public QObject {
                     const CalibrationKeeper& calibration, const ChartContent& content);
   ~SpectrumPresenter() override;
 
-  QAction* WindowAction();
-  SpectrumWindow* Window() const;
+  QAction* Entry() const { return tool_.Entry(); }
+  SpectrumWindow* Window() const { return tool_.Window(); }
 
   // After a record: into the averages, and drawn at once or once kRefreshMs are up.
-  void RecordTaken();
+  void RecordTaken() override;
   // The trace the spectra are taken of changed (the math trace switched on or off, or another
   // operation): the averages start again.
   void Restart();
-  void Close();
+  void Close() override;
 
  private:
+  // Whether a spectrum can be taken; where it cannot, the window says what is missing.
+  bool Ready();
   // After a record or a new choice.
   void Take();
   // Asks the worker for a picture, with the record on the chart unless it is in already.
@@ -66,11 +68,10 @@ class SpectrumPresenter : public QObject {
 
   const acquisition::ScopeState& state_;
   const CalibrationKeeper& calibration_;
-  ToolWindow* tool_;
-  QTimer due_;
-  QElapsedTimer sinceAsked_;
+  ToolView<SpectrumWindow> tool_;
   const ChartContent& content_;
-  bool restart_ = false;                           // a new choice: averages start again
+  RefreshThrottle* drawing_;  // the pictures asked for, at most one every kRefreshMs
+  bool restart_ = false;      // a new choice: averages start again
   std::chrono::system_clock::time_point added_{};  // the record last handed to the worker
   // Last: stopped (and its thread joined) before anything it reports to goes.
   std::unique_ptr<spectrum::SpectrumWorker> worker_;

@@ -18,15 +18,16 @@ class RefreshThrottle : public QObject {
     connect(&due_, &QTimer::timeout, this, [this] { Now(); });
   }
 
-  // Refreshes now when the last refresh is an interval old, else once it is.
-  void Request() {
-    if (due_.isActive()) return;
+  // Refreshes now when the last refresh is an interval old (true), else once it is.
+  bool Request() {
+    if (due_.isActive()) return false;
     const qint64 age = since_.isValid() ? since_.elapsed() : intervalMs_;
     if (age >= intervalMs_) {
       Now();
-    } else {
-      due_.start(static_cast<int>(intervalMs_ - age));
+      return true;
     }
+    due_.start(static_cast<int>(intervalMs_ - age));
+    return false;
   }
   // Refreshes at once (a new choice), whatever the time.
   void Now() {

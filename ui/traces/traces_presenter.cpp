@@ -25,67 +25,55 @@ TracesPresenter::TracesPresenter(QWidget& window, const acquisition::ScopeState&
       calibration_(calibration),
       dialogs_(dialogs),
       chart_(chart),
+      averaging_(window, QStringLiteral("Usrednianie"),
+                 [this](QWidget& main) { return MakeAveraging(main); }),
+      mathWindow_(window, QStringLiteral("Matematyka"),
+                  [this](QWidget& main) { return MakeMath(main); }),
+      referencesWindow_(window, QStringLiteral("Wzorzec"),
+                        [this](QWidget& main) { return MakeReferences(main); }),
       drawing_(new RefreshThrottle(this, kRefreshMs, [this] { Draw(); })) {
-  averaging_ = new ToolWindow(window, QStringLiteral("Usrednianie"), [this](QWidget& main) {
-    auto made = std::make_unique<AveragingWindow>(&main);
-    connect(made.get(), &AveragingWindow::ChoiceChanged, this, [this] {
-      average_.Restart();
-      RecordTaken();
-      drawing_->Now();  // the new choice drawn at once
-    });
-    return made;
-  });
-  connect(averaging_, &ToolWindow::ShownChanged, this, &TracesPresenter::AveragingShown);
-
-  mathWindow_ = new ToolWindow(window, QStringLiteral("Matematyka"), [this](QWidget& main) {
-    auto made = std::make_unique<MathWindow>(&main);
-    connect(made.get(), &MathWindow::ChoiceChanged, this, &TracesPresenter::MathChosen);
-    return made;
-  });
-  connect(mathWindow_, &ToolWindow::ShownChanged, this, &TracesPresenter::MathChosen);
-
-  referencesWindow_ = new ToolWindow(window, QStringLiteral("Wzorzec"), [this](QWidget& main) {
-    auto made = std::make_unique<ReferencesWindow>(&main);
-    connect(made.get(), &ReferencesWindow::TakeRecord, this, &TracesPresenter::TakeReference);
-    connect(made.get(), &ReferencesWindow::LoadFile, this, &TracesPresenter::LoadReference);
-    connect(made.get(), &ReferencesWindow::Remove, this, [this](int row) {
-      references_.Remove(static_cast<std::size_t>(row));
-      ShowReferences();
-    });
-    connect(made.get(), &ReferencesWindow::ShownChanged, this, [this](int row, bool shown) {
-      references_.SetShown(static_cast<std::size_t>(row), shown);
-      ShowReferences();
-    });
-    return made;
-  });
-  connect(referencesWindow_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+  connect(&averaging_.Tool(), &ToolWindow::ShownChanged, this, &TracesPresenter::AveragingShown);
+  connect(&mathWindow_.Tool(), &ToolWindow::ShownChanged, this, &TracesPresenter::MathChosen);
+  connect(&referencesWindow_.Tool(), &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) ShowReferences();
   });
 }
 
+std::unique_ptr<AveragingWindow> TracesPresenter::MakeAveraging(QWidget& main) {
+  auto made = std::make_unique<AveragingWindow>(&main);
+  connect(made.get(), &AveragingWindow::ChoiceChanged, this, [this] {
+    average_.Restart();
+    RecordTaken();
+    drawing_->Now();  // the new choice drawn at once
+  });
+  return made;
+}
+
+std::unique_ptr<MathWindow> TracesPresenter::MakeMath(QWidget& main) {
+  auto made = std::make_unique<MathWindow>(&main);
+  connect(made.get(), &MathWindow::ChoiceChanged, this, &TracesPresenter::MathChosen);
+  return made;
+}
+
+std::unique_ptr<ReferencesWindow> TracesPresenter::MakeReferences(QWidget& main) {
+  auto made = std::make_unique<ReferencesWindow>(&main);
+  connect(made.get(), &ReferencesWindow::TakeRecord, this, &TracesPresenter::TakeReference);
+  connect(made.get(), &ReferencesWindow::LoadFile, this, &TracesPresenter::LoadReference);
+  connect(made.get(), &ReferencesWindow::Remove, this, [this](int row) {
+    references_.Remove(static_cast<std::size_t>(row));
+    ShowReferences();
+  });
+  connect(made.get(), &ReferencesWindow::ShownChanged, this, [this](int row, bool shown) {
+    references_.SetShown(static_cast<std::size_t>(row), shown);
+    ShowReferences();
+  });
+  return made;
+}
+
 TracesPresenter::~TracesPresenter() = default;
 
-QAction* TracesPresenter::AveragingAction() {
-  return averaging_->Action();
-}
-QAction* TracesPresenter::MathAction() {
-  return mathWindow_->Action();
-}
-QAction* TracesPresenter::ReferencesAction() {
-  return referencesWindow_->Action();
-}
-AveragingWindow* TracesPresenter::Averaging() const {
-  return static_cast<AveragingWindow*>(averaging_->Window());
-}
-MathWindow* TracesPresenter::Math() const {
-  return static_cast<MathWindow*>(mathWindow_->Window());
-}
-ReferencesWindow* TracesPresenter::References() const {
-  return static_cast<ReferencesWindow*>(referencesWindow_->Window());
-}
-
 std::optional<traces::MathOperation> TracesPresenter::ShownMathOperation() const {
-  if (!mathWindow_->Shown()) return std::nullopt;
+  if (!mathWindow_.Shown()) return std::nullopt;
   return Math()->Operation();
 }
 
@@ -95,13 +83,13 @@ void TracesPresenter::MathChosen() {
 }
 
 const std::array<std::vector<double>, 2>* TracesPresenter::AverageValues() const {
-  return averaging_->Shown() && average_.Count() > 0 ? &average_.Values() : nullptr;
+  return averaging_.Shown() && average_.Count() > 0 ? &average_.Values() : nullptr;
 }
 
 void TracesPresenter::Close() {
-  averaging_->Close();
-  mathWindow_->Close();
-  referencesWindow_->Close();
+  averaging_.Close();
+  mathWindow_.Close();
+  referencesWindow_.Close();
 }
 
 void TracesPresenter::AveragingShown(bool shown) {
@@ -117,7 +105,7 @@ void TracesPresenter::AveragingShown(bool shown) {
 }
 
 void TracesPresenter::RecordTaken() {
-  if (averaging_->Shown() && state_.record) {
+  if (averaging_.Shown() && state_.record) {
     const AveragingWindow& window = *Averaging();
     average_.Set(window.Mode(), window.Records());
     const auto [inp1, inp2] = acquisition::RecordSamples(state_);
@@ -128,7 +116,7 @@ void TracesPresenter::RecordTaken() {
 }
 
 void TracesPresenter::Draw() {
-  if (averaging_->Shown() && state_.record) {
+  if (averaging_.Shown() && state_.record) {
     AveragingWindow& window = *Averaging();
     window.ShowCount(average_.Count(), average_.Records(),
                      state_.record->trigger == acquisition::TriggerSource::Free);
@@ -139,7 +127,7 @@ void TracesPresenter::Draw() {
 }
 
 void TracesPresenter::TakeMath() {
-  if (!mathWindow_->Shown() || !state_.record) {
+  if (!mathWindow_.Shown() || !state_.record) {
     math_.reset();
     chart_.ShowMath(nullptr);
     return;
@@ -164,18 +152,6 @@ void TracesPresenter::TakeMath() {
     text += QStringLiteral("\nna wykresie: iloczyn kodow / 2048");
   }
   Math()->SetText(text);
-}
-
-void TracesPresenter::AddShownTo(formats::RecordData& record,
-                                 const formats::ChannelUnits& units) const {
-  if (!math_) return;
-  // Of the channels written beside it, so that the columns agree: the math trace shown may be
-  // taken of the average, which the record's columns are not.
-  const std::vector<double> inp1(record.inp1.begin(), record.inp1.end());
-  const std::vector<double> inp2(record.inp2.begin(), record.inp2.end());
-  const traces::MathTrace written =
-      traces::MathOf(math_->operation, inp1, inp2, units[0], units[1]);
-  record.derived.push_back({traces::NameOf(written.operation), written.UnitText(), written.values});
 }
 
 void TracesPresenter::ShowReferences() {

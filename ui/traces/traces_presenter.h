@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 #include "acquisition/scope_state.h"
@@ -13,6 +14,8 @@
 #include "ui/chart/chart_traces.h"
 #include "ui/tool_frame/chart_content.h"
 #include "ui/tool_frame/refresh_throttle.h"
+#include "ui/tool_frame/tool_presenter.h"
+#include "ui/tool_frame/tool_view.h"
 
 class QAction;
 class QWidget;
@@ -25,9 +28,8 @@ class MathWindow;
 class OperatorDialogs;
 class ReferencesWindow;
 class ScopeChart;
-class ToolWindow;
 
-class TracesPresenter : public QObject, public ChartContent {
+class TracesPresenter : public QObject, public ChartContent, public ToolPresenter {
   Q_OBJECT
 
  public:
@@ -37,18 +39,19 @@ class TracesPresenter : public QObject, public ChartContent {
                   const CalibrationKeeper& calibration, OperatorDialogs& dialogs);
   ~TracesPresenter() override;
 
-  QAction* AveragingAction();
-  QAction* MathAction();
-  QAction* ReferencesAction();
-  AveragingWindow* Averaging() const;
-  MathWindow* Math() const;
-  ReferencesWindow* References() const;
+  // Each window's entry of the chart's menu, and the window once made.
+  QAction* AveragingEntry() const { return averaging_.Entry(); }
+  QAction* MathEntry() const { return mathWindow_.Entry(); }
+  QAction* ReferencesEntry() const { return referencesWindow_.Entry(); }
+  AveragingWindow* Averaging() const { return averaging_.Window(); }
+  MathWindow* Math() const { return mathWindow_.Window(); }
+  ReferencesWindow* References() const { return referencesWindow_.Window(); }
 
   // After a record: into the average; the average and the math trace drawn at once or, when
   // the last drawing is less than kRefreshMs old, once that time is up; references on the new
   // rate.
-  void RecordTaken();
-  void Close();
+  void RecordTaken() override;
+  void Close() override;
 
   // The average, while averaging is on and holds a record; each channel in counts.
   const std::array<std::vector<double>, 2>* AverageValues() const override;
@@ -57,9 +60,6 @@ class TracesPresenter : public QObject, public ChartContent {
   // The math trace's operation while it is on.
   std::optional<traces::MathOperation> ShownMathOperation() const override;
   const traces::ReferenceTraces& Kept() const { return references_; }
-  // A record being saved takes the math trace shown as a column of its own (where its format
-  // has room for one): its operation on the channels written beside it.
-  void AddShownTo(formats::RecordData& record, const formats::ChannelUnits& units) const;
   const ChartTraces& OnChart() const { return chart_; }
 
  signals:
@@ -69,6 +69,9 @@ class TracesPresenter : public QObject, public ChartContent {
   void MathSwitched();
 
  private:
+  std::unique_ptr<AveragingWindow> MakeAveraging(QWidget& main);
+  std::unique_ptr<MathWindow> MakeMath(QWidget& main);
+  std::unique_ptr<ReferencesWindow> MakeReferences(QWidget& main);
   void AveragingShown(bool shown);
   // The average and the math trace on the chart and in their windows.
   void Draw();
@@ -84,9 +87,9 @@ class TracesPresenter : public QObject, public ChartContent {
   const CalibrationKeeper& calibration_;
   OperatorDialogs& dialogs_;
   ChartTraces chart_;
-  ToolWindow* averaging_;
-  ToolWindow* mathWindow_;
-  ToolWindow* referencesWindow_;
+  ToolView<AveragingWindow> averaging_;
+  ToolView<MathWindow> mathWindow_;
+  ToolView<ReferencesWindow> referencesWindow_;
   traces::RecordAverage average_;
   std::optional<traces::MathTrace> math_;
   traces::ReferenceTraces references_;

@@ -15,36 +15,31 @@ XyPresenter::XyPresenter(QWidget& window, const acquisition::ScopeState& state,
       state_(state),
       calibration_(calibration),
       traces_(traces),
+      tool_(window, QStringLiteral("XY"),
+            [this](QWidget& main) {
+              auto made = std::make_unique<XyWindow>(&main);
+              connect(made.get(), &XyWindow::ChoiceChanged, this, [this] {
+                persistence_.Clear();
+                Take();
+              });
+              connect(made.get(), &XyWindow::Cleared, this, [this] {
+                persistence_.Clear();
+                drawing_->Now();
+              });
+              return made;
+            }),
       drawing_(new RefreshThrottle(this, kRefreshMs, [this] { Draw(); })) {
-  tool_ = new ToolWindow(window, QStringLiteral("XY"), [this](QWidget& main) {
-    auto made = std::make_unique<XyWindow>(&main);
-    connect(made.get(), &XyWindow::ChoiceChanged, this, [this] {
-      persistence_.Clear();
-      Take();
-    });
-    connect(made.get(), &XyWindow::Cleared, this, [this] {
-      persistence_.Clear();
-      drawing_->Now();
-    });
-    return made;
-  });
-  connect(tool_, &ToolWindow::ShownChanged, this, [this](bool shown) {
+  connect(&tool_.Tool(), &ToolWindow::ShownChanged, this, [this](bool shown) {
     if (shown) Take();
   });
 }
 
-QAction* XyPresenter::Action() {
-  return tool_->Action();
-}
-XyWindow* XyPresenter::Window() const {
-  return static_cast<XyWindow*>(tool_->Window());
-}
 void XyPresenter::Close() {
-  tool_->Close();
+  tool_.Close();
 }
 
 void XyPresenter::RecordTaken() {
-  if (tool_->Shown()) Take();
+  if (tool_.Shown()) Take();
 }
 
 std::optional<std::vector<double>> XyPresenter::ValuesOf(XySource source, QString& title) const {

@@ -10,6 +10,8 @@
 #include "acquisition/scope_state.h"
 #include "traces/xy_trace.h"
 #include "ui/tool_frame/refresh_throttle.h"
+#include "ui/tool_frame/tool_presenter.h"
+#include "ui/tool_frame/tool_view.h"
 #include "ui/xy/xy_window.h"
 
 class QAction;
@@ -18,10 +20,9 @@ class QWidget;
 namespace ui {
 
 class CalibrationKeeper;
-class ToolWindow;
 class ChartContent;
 
-class XyPresenter : public QObject {
+class XyPresenter : public QObject, public ToolPresenter {
   Q_OBJECT
 
  public:
@@ -30,10 +31,10 @@ class XyPresenter : public QObject {
   XyPresenter(QWidget& window, const acquisition::ScopeState& state,
               const CalibrationKeeper& calibration, const ChartContent& content);
 
-  QAction* Action();
-  XyWindow* Window() const;
-  void RecordTaken();
-  void Close();
+  QAction* Entry() const { return tool_.Entry(); }
+  XyWindow* Window() const { return tool_.Window(); }
+  void RecordTaken() override;
+  void Close() override;
 
  private:
   // A source's values in volts when its channel is calibrated, with its axis title; nothing
@@ -45,7 +46,7 @@ class XyPresenter : public QObject {
   const acquisition::ScopeState& state_;
   const CalibrationKeeper& calibration_;
   const ChartContent& traces_;
-  ToolWindow* tool_;
+  ToolView<XyWindow> tool_;
   traces::XyPersistence persistence_;
   QString horizontalTitle_, verticalTitle_, note_;
   RefreshThrottle* drawing_;
