@@ -365,9 +365,8 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
     }
   }
   const std::size_t from = options.from;
-  const std::size_t kept = taken.empty() || from >= record.totalSamples
-                               ? 0
-                               : std::min(record.totalSamples - from, kMostSamples);
+  const std::size_t kept =
+      taken.empty() ? 0 : SamplesTaken(record.totalSamples, from, options.most);
   if (kept == 0) return record;  // RecordOf says why nothing is taken
 
   // Frames are decoded a block at a time: a file of many channels costs a block, not a record.
@@ -391,7 +390,12 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
       left -= static_cast<std::size_t>(frames);
     }
   }
-  for (const std::size_t c : taken) record.channels[c].values.reserve(kept);
+  // A coding of fixed size has no more frames than the file has bytes for (libsndfile holds
+  // the data's length to the file's); a compressed coding's count is only what its header
+  // claims, and its values grow as they are read.
+  if (BytesPerSample(subtype) > 0) {
+    for (const std::size_t c : taken) record.channels[c].values.reserve(kept);
+  }
   for (std::size_t done = 0; done < kept;) {
     const auto frames = static_cast<sf_count_t>(std::min(kept - done, blockFrames));
     const sf_count_t read = sf_readf_double(sound, block.data(), frames);
