@@ -23,7 +23,7 @@ struct Request {
   bool csv = false;
   record_tool::SpectrumRequest spectrum;
   formats::CsvFlavour flavour = formats::CsvFlavour::Comma;
-  formats::ReadOptions part;
+  formats::ReadOptions part{{}, 0, formats::kAllSamples};  // the whole file, from --from on
   std::vector<std::string> files;
 };
 
@@ -107,7 +107,8 @@ std::vector<Option> PartOptions(Request& r) {
              return std::string();
            }},
           {"--from", Takes::Value, "N",
-           "the file's sample to start at (0); 32768 samples at most are taken",
+           "the file's sample to start at (0); every sample from there to the\nfile's end is "
+           "taken",
            [&r](const std::string& value) {
              const auto from = formats::SampleNumberOf(value);
              if (!from) return "--from takes a sample number, not '" + value + "'";
