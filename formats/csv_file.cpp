@@ -198,22 +198,29 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
     text += separator + column.name + " [" + column.unit + "]";
   }
   text += end;
-  text.reserve(record.inp1.size() * 32);
+  // The lines go straight into the bytes returned: a long record's text is written once, never
+  // copied whole.
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(text.size() + record.inp1.size() * 32));
+  bytes.append(text.data(), static_cast<qsizetype>(text.size()));
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
+  std::string line;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
-    if (timed) text += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
+    line.clear();
+    if (timed) line += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
     for (std::size_t c = 0; c < 2; ++c) {
       const double count = c == 0 ? record.inp1[i] : record.inp2[i];
-      if (timed || c == 1) text += separator;
-      text += ValueText(count, units[c], decimal);
+      if (timed || c == 1) line += separator;
+      line += ValueText(count, units[c], decimal);
     }
     for (const DerivedColumn& column : record.derived) {
-      text += separator;
-      if (i < column.values.size()) text += measurements::NumberText(column.values[i], 10, decimal);
+      line += separator;
+      if (i < column.values.size()) line += measurements::NumberText(column.values[i], 10, decimal);
     }
-    text += end;
+    line += end;
+    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
   }
-  return QByteArray::fromStdString(text);
+  return bytes;
 }
 
 namespace {

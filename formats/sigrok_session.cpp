@@ -363,6 +363,9 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file,
   struct Member {
     std::string name;
     std::size_t samples;
+    // The most samples its compressed bytes can inflate to (deflate shrinks at most 1032 to 1),
+    // whatever size it declares: what may be set aside for them before they are read.
+    std::size_t most;
   };
   std::vector<std::vector<Member>> members;
   for (const auto& [number, name] : analog) {
@@ -386,7 +389,10 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file,
         why.what = "member " + member + " does not say its size";
         return std::nullopt;
       }
-      chunks.push_back({member, static_cast<std::size_t>(stat.size / 4)});
+      const std::size_t inflatable =
+          (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? static_cast<std::size_t>(stat.comp_size) : 0;
+      chunks.push_back({member, static_cast<std::size_t>(stat.size / 4),
+                        std::min(static_cast<std::size_t>(stat.size / 4), inflatable * 1032 / 4)});
       channel.total += chunks.back().samples;
     }
     record.totalSamples = std::max(record.totalSamples, channel.total);
@@ -403,6 +409,9 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file,
     // Only what falls in the kept part is inflated.
     const std::size_t from = options.from;
     const std::size_t end = from + SamplesTaken(channel.total, from, options.most);
+    std::size_t room = 0;
+    for (const Member& member : members[static_cast<std::size_t>(c)]) room += member.most;
+    channel.values.reserve(std::min(end - from, room));
     std::size_t total = 0;
     for (const Member& member : members[static_cast<std::size_t>(c)]) {
       if (total + member.samples > from && total < end) {
