@@ -190,22 +190,29 @@ QByteArray CsvBytes(const RecordData& record, const ChannelUnits& units, CsvFlav
     text += separator + column.name + " [" + column.unit + "]";
   }
   text += end;
-  text.reserve(record.inp1.size() * 32);
+  // The lines go straight into the bytes returned: a long record's text is written once, never
+  // copied whole.
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(text.size() + record.inp1.size() * 32));
+  bytes.append(text.data(), static_cast<qsizetype>(text.size()));
   const double step = record.sampleRateHz > 0 ? 1 / record.sampleRateHz : 0;
+  std::string line;
   for (std::size_t i = 0; i < record.inp1.size(); ++i) {
-    if (timed) text += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
+    line.clear();
+    if (timed) line += measurements::NumberText(static_cast<double>(i) * step, 10, decimal);
     for (std::size_t c = 0; c < 2; ++c) {
       const double count = c == 0 ? record.inp1[i] : record.inp2[i];
-      if (timed || c == 1) text += separator;
-      text += ValueText(count, units[c], decimal);
+      if (timed || c == 1) line += separator;
+      line += ValueText(count, units[c], decimal);
     }
     for (const DerivedColumn& column : record.derived) {
-      text += separator;
-      if (i < column.values.size()) text += measurements::NumberText(column.values[i], 10, decimal);
+      line += separator;
+      if (i < column.values.size()) line += measurements::NumberText(column.values[i], 10, decimal);
     }
-    text += end;
+    line += end;
+    bytes.append(line.data(), static_cast<qsizetype>(line.size()));
   }
-  return QByteArray::fromStdString(text);
+  return bytes;
 }
 
 namespace {
@@ -399,7 +406,7 @@ CsvLayout PositionalLayout(std::size_t fields, CsvLayout layout, FileRecord& fil
 // evenly spaced within the digits they are written with. All times alike (this program's files
 // of a record whose rate was unknown): the rate stays unknown.
 bool RateFromTimes(const std::vector<double>& times, const std::vector<double>& resolutions,
-                   const std::vector<int>& lines, FileRecord& file, NotARecord& why) {
+                   const SampleLines& lines, FileRecord& file, NotARecord& why) {
   const bool alike =
       std::all_of(times.begin(), times.end(), [&](double t) { return t == times.front(); });
   if (times.size() < 2 || alike) return true;
@@ -429,11 +436,32 @@ bool RateFromTimes(const std::vector<double>& times, const std::vector<double>& 
   return true;
 }
 
+// The channels whose values are kept: those `options` choose, whether or not an unnamed first
+// column turns out to be pandas' index (known once every line is read). The others' values are
+// checked and counted, never held.
+std::vector<bool> ChannelsKept(const std::vector<FileChannel>& channels, bool maybeIndex,
+                               const ReadOptions& options) {
+  std::vector<bool> kept(channels.size(), false);
+  const auto mark = [&](const std::vector<FileChannel>& some, std::size_t first) {
+    std::vector<std::string> unused;
+    NotARecord unchosen;  // RecordOf says it, of the channels the file turns out to have
+    if (const auto chosen = ChosenChannels(some, options, unused, unchosen)) {
+      for (const int c : *chosen) {
+        if (c != kNoChannel) kept[static_cast<std::size_t>(c) + first] = true;
+      }
+    }
+  };
+  mark(channels, 0);
+  if (maybeIndex && !channels.empty()) mark({channels.begin() + 1, channels.end()}, 1);
+  return kept;
+}
+
 }  // namespace
 
 std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
-                                          const ChannelUnits& calibration, std::size_t from,
-                                          NotARecord& why) {
+                                          const ChannelUnits& calibration,
+                                          const ReadOptions& options, NotARecord& why) {
+  const std::size_t from = options.from;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     why.what = std::strerror(errno);
@@ -453,6 +481,8 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
     return layout.has_value();
   };
   std::vector<bool> decimals;  // a channel's value written with a decimal mark or an exponent
+  std::vector<bool> kept;      // the channels whose values are held
+  bool indexCounts = true;     // the first column's values are 0, 1, 2, ... from `from`
   std::vector<double> times, resolutions;
   std::optional<double> commentRate;
   std::string line;
@@ -520,8 +550,13 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
       header.reset();
     }
     decimals.resize(layout->columns.size());
+    if (kept.empty()) {
+      const bool maybeIndex = header && !header->empty() && (*header)[0].text.empty() &&
+                              !layout->columns.empty() && layout->columns[0] == 0;
+      kept = ChannelsKept(record.channels, maybeIndex, options);
+    }
     const std::size_t sample = record.totalSamples++;
-    if (sample < from || sample >= from + kMostSamples) continue;  // counted, not kept
+    if (!SampleTaken(sample, from, options.most)) continue;  // counted, not kept
     const auto fields = Split(line, layout->separator);
     if (!fields) {
       why = {where, "a quoted field is not closed where it ends"};
@@ -539,7 +574,8 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
         return std::nullopt;
       }
       if (field.text.find_first_of(".,eE") != std::string::npos) decimals[c] = true;
-      record.channels[c].values.push_back(*value * layout->perValue[c]);
+      if (c == 0) indexCounts = indexCounts && *value == static_cast<double>(sample);
+      if (kept[c]) record.channels[c].values.push_back(*value * layout->perValue[c]);
     }
     if (layout->timeColumn >= 0) {
       const Field& field = (*fields)[static_cast<std::size_t>(layout->timeColumn)];
@@ -551,7 +587,7 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
       times.push_back(*time * layout->secondsPerTime);
       resolutions.push_back(Resolution(field.text, *time) * layout->secondsPerTime);
     }
-    record.lines.push_back(number);
+    record.lines.Add(number);
   }
   if (!layout && header && !laidOut({})) return std::nullopt;
   if (record.totalSamples == 0) {
@@ -568,17 +604,10 @@ std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
   // pandas writes its index first, under an empty heading: it numbers the lines, it is no
   // channel.
   if (header && !(*header).empty() && (*header)[0].text.empty() && !layout->columns.empty() &&
-      layout->columns[0] == 0 && !decimals.empty() && !decimals[0]) {
-    const std::vector<double>& values = record.channels[0].values;
-    bool counting = true;
-    for (std::size_t i = 0; i < values.size() && counting; ++i) {
-      counting = values[i] == static_cast<double>(from + i);
-    }
-    if (counting) {
-      record.channels.erase(record.channels.begin());
-      record.notices.push_back(
-          "the first column, unnamed and numbering the lines 0, 1, 2, ..., is an index: left out");
-    }
+      layout->columns[0] == 0 && !decimals.empty() && !decimals[0] && indexCounts) {
+    record.channels.erase(record.channels.begin());
+    record.notices.push_back(
+        "the first column, unnamed and numbering the lines 0, 1, 2, ..., is an index: left out");
   }
   for (FileChannel& channel : record.channels) channel.total = record.totalSamples;
   if (layout) record.takenAt = layout->takenAt;

@@ -38,10 +38,11 @@ inline constexpr std::size_t kMostLineLength = 4096;
 // V/count)") are read with it, never with a calibration in force now, except in this
 // program's own files from before the factors were named, read with `calibration` as they
 // always were. The rate comes from the time column (finite, increasing and evenly spaced
-// within the digits written), else from sigrok's "; Samplerate:" comment. Lines from sample
-// `from` on are kept, up to 32768; the rest are counted.
+// within the digits written), else from sigrok's "; Samplerate:" comment. Every line is
+// checked; the values of the channels `options` choose (see ChosenChannels) are kept from
+// sample `options.from` on, `options.most` at most, and the rest are counted.
 std::optional<FileRecord> ReadCsvChannels(const std::filesystem::path& file,
-                                          const ChannelUnits& calibration, std::size_t from,
-                                          NotARecord& why);
+                                          const ChannelUnits& calibration,
+                                          const ReadOptions& options, NotARecord& why);
 
 }  // namespace formats

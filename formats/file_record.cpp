@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "formats/sample_checks.h"
 
@@ -36,6 +37,22 @@ int IndexNamed(const std::vector<FileChannel>& channels, const std::string& name
 }
 
 }  // namespace
+
+void SampleLines::Add(int line) {
+  if (runs_.empty() ||
+      line - runs_.back().firstLine != static_cast<long long>(count_ - runs_.back().firstSample)) {
+    runs_.push_back({count_, line});
+  }
+  ++count_;
+}
+
+int SampleLines::operator[](std::size_t sample) const {
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), sample,
+                       [](std::size_t s, const Run& run) { return s < run.firstSample; });
+  const Run& run = *std::prev(after);
+  return run.firstLine + static_cast<int>(sample - run.firstSample);
+}
 
 std::optional<std::array<int, 2>> ChosenChannels(const std::vector<FileChannel>& channels,
                                                  const ReadOptions& options,
@@ -131,9 +148,13 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
     return std::nullopt;
   }
   if (file.totalSamples > file.firstSample + kept) {
+    // Only a limit cuts a file short: the card's memory for what is played or shown there.
+    const std::string limit = options.most == kMostSamples
+                                  ? "the card's memory holds " + std::to_string(kMostSamples)
+                                  : std::to_string(options.most) + " at most";
     notices.push_back("the file has " + std::to_string(file.totalSamples) +
                       " samples: " + std::to_string(file.firstSample) + " to " +
-                      std::to_string(file.firstSample + kept - 1) + " are taken, " +
+                      std::to_string(file.firstSample + kept - 1) + " are taken (" + limit + "), " +
                       std::to_string(file.totalSamples - file.firstSample - kept) +
                       " left out (--from chooses where to start)");
   }
@@ -152,30 +173,38 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
       units[c] = {};
       continue;
     }
-    const FileChannel& channel = file.channels[static_cast<std::size_t>((*chosen)[c])];
-    samples.reserve(kept);
-    if (channel.unit || (channel.countsIfWhole && AllWholeCounts(channel.values))) {
+    FileChannel& channel = file.channels[static_cast<std::size_t>((*chosen)[c])];
+    // The values become the record's where they lie (a long file's are the most of what is
+    // read); a channel taken as both INP1 and INP2 is copied once, for INP1.
+    std::vector<double> values;
+    if (c == 0 && (*chosen)[1] == (*chosen)[0]) {
+      values = channel.values;
+    } else {
+      values = std::move(channel.values);
+    }
+    if (channel.unit || (channel.countsIfWhole && AllWholeCounts(values))) {
       const measurements::ValueUnit unit = channel.unit.value_or(measurements::ValueUnit{});
       for (std::size_t i = 0; i < kept; ++i) {
         std::string problem;
-        const auto count = CountOf(channel.values[i], unit.perCount, channel.wholeCounts, problem);
+        const auto count = CountOf(values[i], unit.perCount, channel.wholeCounts, problem);
         if (!count) {
           why = {WhereOf(file, i), problem};
           return std::nullopt;
         }
-        samples.push_back(*count);
+        values[i] = *count;
       }
+      samples = std::move(values);
       units[c] = unit;
       continue;
     }
     // Another tool's values: the largest magnitude at kScaledLargest counts, none rounded.
     double largest = 0;
     for (std::size_t i = 0; i < kept; ++i) {
-      if (!std::isfinite(channel.values[i])) {
-        why = {WhereOf(file, i), "value " + std::to_string(channel.values[i]) + " is no number"};
+      if (!std::isfinite(values[i])) {
+        why = {WhereOf(file, i), "value " + std::to_string(values[i]) + " is no number"};
         return std::nullopt;
       }
-      largest = std::max(largest, std::fabs(channel.values[i]));
+      largest = std::max(largest, std::fabs(values[i]));
     }
     // The factor must be one every format can carry and read back (see UsableFactor): values
     // smaller than kScaledLargest of its least are taken at that least.
@@ -188,9 +217,8 @@ std::optional<RecordData> RecordOf(FileRecord file, const ReadOptions& options, 
     }
     const bool leastFactor = perCount < kLeastFactor;
     if (leastFactor) perCount = kLeastFactor;
-    for (std::size_t i = 0; i < kept; ++i) {
-      samples.push_back(channel.values[i] / perCount);
-    }
+    for (double& value : values) value /= perCount;
+    samples = std::move(values);
     units[c] = {perCount, measurements::Unit::Volts};
     char factor[40];
     std::snprintf(factor, sizeof factor, "%.6g", perCount);

@@ -11,6 +11,7 @@
 
 #include "formats/record_data.h"
 #include "formats/record_time.h"
+#include "formats/sample_checks.h"
 
 namespace formats {
 
@@ -30,6 +31,23 @@ struct FileChannel {
   bool wholeCounts = false;
 };
 
+// The line of each sample a text file gives, held as runs of lines that follow one another (a
+// comment or a blank line starts a new run): a long file's lines cost next to nothing.
+class SampleLines {
+ public:
+  void Add(int line);  // the next sample's
+  std::size_t size() const { return count_; }
+  int operator[](std::size_t sample) const;  // of a sample below size()
+
+ private:
+  struct Run {
+    std::size_t firstSample;
+    int firstLine;
+  };
+  std::vector<Run> runs_;
+  std::size_t count_ = 0;
+};
+
 struct FileRecord {
   std::vector<FileChannel> channels;  // the analog channels, in the file's order
   std::size_t firstSample = 0;        // the file's number of the first value kept
@@ -37,16 +55,19 @@ struct FileRecord {
   double sampleRateHz = 0;            // 0 when the file does not say
   std::optional<TakenAt> takenAt;
   // For text files, the line of each sample, so a refused value is named by its line.
-  std::vector<int> lines;
+  SampleLines lines;
   std::vector<std::string> notices;  // what the reader left out
 };
 
-// What to take from a file that holds more than the card's record.
+// What to take from a file: which channels, and which of their samples.
 struct ReadOptions {
   // The channels to take as INP1 and INP2, by name (one name: INP2 is 0). Without: the
   // channels named INP1 and INP2, else the first two.
   std::vector<std::string> channels;
   std::size_t from = 0;  // the first sample taken
+  // The most samples taken from `from` on: the card's memory for a record that is played
+  // through it or shown in its window; kAllSamples for the rest of the file, however long.
+  std::size_t most = kMostSamples;
 };
 
 // INP2 of a file with one channel, or where one was chosen: 0 throughout.
@@ -65,7 +86,8 @@ std::optional<std::vector<std::string>> ChannelNamesOf(const std::string& text);
 // --from SAMPLE: a whole number from 0.
 std::optional<std::size_t> SampleNumberOf(const std::string& text);
 // The record of the card's two channels in a file's channels: chosen as `options` say, the
-// first 32768 samples from `options.from`, values turned into counts. Values the file gives no
+// samples the reader kept from `options.from` on (`options.most` at most), values turned into
+// counts; each chosen channel's values become the record's without a copy. Values the file gives no
 // unit for are counts when every one is a whole number in the samples' range (and
 // countsIfWhole allows); otherwise one factor per channel puts the channel's largest magnitude
 // at kScaledLargest counts, and that factor in volts becomes the channel's unit. No value is

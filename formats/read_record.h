@@ -20,13 +20,16 @@ struct ReadRecordFile {
   std::vector<std::string> notices;  // what was left out, cut or scaled, to be said
 };
 // .sr, .csv, .wav by their extension; anything else as a results file of this program. The
-// channels, the part taken and the rule for values that are not counts: see RecordOf.
+// channels, the part taken and the rule for values that are not counts: see RecordOf. The
+// card's 32768 samples at most unless `options.most` says otherwise.
 ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits& calibration = {},
                           const ReadOptions& options = {});
 
 // A record to play through the simulated card (--replay): any file ReadRecord reads, values in
 // volts of this program's older files turned into counts with the calibration of the range
-// "zakres nap. wej." off (a file does not say its range), with the file's rate and units.
+// "zakres nap. wej." off (a file does not say its range), with the file's rate and units. The
+// card's memory holds 32768 samples: a longer file gives those from `options.from` on, whatever
+// `options.most` says, and a notice names what was left out.
 struct Replay {
   std::vector<card::SamplePair> samples;
   double sampleRateHz = 0;  // 0 when the file does not say

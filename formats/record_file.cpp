@@ -47,6 +47,11 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
     now = QDateTime::fromMSecsSinceEpoch(record.takenAt->time_since_epoch().count());
   }
   const std::string rate = RateTextOf(record.sampleRateHz);
+  // The results file is the card's own record: no more samples than its memory holds, which is
+  // all its reader takes back.
+  if (record.inp1.size() > kMostSamples) {
+    throw card::RuntimeError(TooLongForResultsText(record.inp1.size()));
+  }
   // The results file holds the card's whole counts: a record with fractions (an average,
   // another tool's values) would lose them there.
   std::array<std::vector<std::int32_t>, 2> counts;
@@ -68,6 +73,12 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
 }
 
 }  // namespace
+
+std::string TooLongForResultsText(std::size_t samples) {
+  return "the record has " + std::to_string(samples) + " samples, more than the " +
+         std::to_string(kMostSamples) +
+         " a results file (.txt) holds (the card's memory): save it as .csv, .sr or .wav";
+}
 
 std::string RateTextOf(double hz) {
   for (int code = 0; code < 8; ++code) {
@@ -152,7 +163,10 @@ void SaveNewRecordFile(const QString& file, const RecordData& record, const Chan
 std::optional<Replay> ReadReplay(const std::filesystem::path& file,
                                  const measurements::Calibration& calibration,
                                  const ReadOptions& options, std::string& why) {
-  ReadRecordFile read = ReadRecord(file, measurements::UnitsFor(calibration, false), options);
+  // The card's memory holds no more, whatever the caller asked for.
+  ReadOptions part = options;
+  part.most = kMostSamples;
+  ReadRecordFile read = ReadRecord(file, measurements::UnitsFor(calibration, false), part);
   if (!read.record) {
     why = file.string() + (read.problem.where.empty() ? "" : ": " + read.problem.where) + ": " +
           read.problem.what;
@@ -173,8 +187,9 @@ std::optional<Replay> ReadReplay(const std::filesystem::path& file,
 namespace {
 
 // This program's results file, as channels: INP1 and INP2 in counts.
-std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file, std::size_t from,
-                                              NotARecord& why) {
+std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
+                                              const ReadOptions& options, NotARecord& why) {
+  const std::size_t from = options.from;
   const results::ReadRecord saved = results::ReadSavedRecord(file);
   if (!saved.record) {
     if (saved.problem.line > 0) why.where = "line " + std::to_string(saved.problem.line);
@@ -186,7 +201,8 @@ std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
   record.totalSamples = saved.record->samples.size();
   for (const char* name : {"INP1", "INP2"}) {
     FileChannel channel{name, {}, measurements::ValueUnit{}, true, record.totalSamples, true};
-    for (std::size_t i = from; i < saved.record->samples.size(); ++i) {
+    const std::size_t kept = SamplesTaken(record.totalSamples, from, options.most);
+    for (std::size_t i = from; i < from + kept; ++i) {
       const card::SamplePair& pair = saved.record->samples[i];
       channel.values.push_back(name[3] == '1' ? pair.channel1 : pair.channel2);
     }
@@ -222,14 +238,14 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
   const std::optional<Format> format = FormatOfFile(file);
   std::optional<FileRecord> channels;
   if (format == Format::Sigrok) {
-    channels = ReadSigrokChannels(file, options.from, read.problem);
+    channels = ReadSigrokChannels(file, options, read.problem);
   } else if (format == Format::CsvComma) {
-    channels = ReadCsvChannels(file, calibration, options.from, read.problem);
+    channels = ReadCsvChannels(file, calibration, options, read.problem);
   } else if (format == Format::Wav || LowerExtension(file) == ".w64") {
     // Sony Wave64, WAV's 64-bit form (sox, Audacity): read the same way by libsndfile.
     channels = ReadWavChannels(file, options, read.problem);
   } else {
-    channels = ReadResultsChannels(file, options.from, read.problem);
+    channels = ReadResultsChannels(file, options, read.problem);
   }
   if (channels) {
     read.record = RecordOf(std::move(*channels), options, read.units, read.notices, read.problem);

@@ -34,6 +34,8 @@ std::optional<Format> FormatOfFile(const std::filesystem::path& file,
 std::optional<Format> FormatNamed(std::string_view name);
 
 // The record's bytes in `format`; the results file with `now` in `locale`'s date and time.
+// A results file holds the card's memory, 32768 samples at most: a longer record is refused
+// (card::RuntimeError, with TooLongForResultsText), never cut.
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
                        const QDateTime& now = QDateTime::currentDateTime(),
                        const QLocale& locale = QLocale::system());
@@ -46,6 +48,9 @@ void SaveNewRecordFile(const QString& file, const RecordData& record, const Chan
                        Format format);
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format);
+
+// Why a record of `samples` is no results file, and what holds it.
+std::string TooLongForResultsText(std::size_t samples);
 
 // The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
 std::string RateTextOf(double hz);

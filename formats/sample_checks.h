@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,18 @@
 namespace formats {
 
 inline constexpr std::size_t kMostSamples = 32768;  // the card's memory
+// No limit on the samples taken: a file's whole rest, for the tools that analyse it.
+inline constexpr std::size_t kAllSamples = std::numeric_limits<std::size_t>::max();
+
+// How many of a file's `total` samples are taken from sample `from` on, `most` at most.
+inline std::size_t SamplesTaken(std::size_t total, std::size_t from, std::size_t most) {
+  return from >= total ? 0 : std::min(total - from, most);
+}
+// Whether the file's sample `index` is among those taken from `from` on, `most` at most
+// (without overflow for kAllSamples).
+inline bool SampleTaken(std::size_t index, std::size_t from, std::size_t most) {
+  return index >= from && index - from < most;
+}
 
 // A unit per count a file may carry: positive and finite, within what a calibration can be (a
 // volt per count in 1e12 down to a megavolt per count). Anything else would read every sample

@@ -2,12 +2,15 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "card/runtime_error.h"
 #include "formats/record_time.h"
@@ -266,8 +269,8 @@ MemberRead MemberFloats(zip_t* archive, const std::string& name, std::size_t ski
 
 }  // namespace
 
-std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, std::size_t from,
-                                             NotARecord& why) {
+std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file,
+                                             const ReadOptions& options, NotARecord& why) {
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
   if (!sizeError && size > kMostSessionBytes) {
@@ -303,7 +306,7 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
   }
   const auto device = Section(*metadataRead.bytes, "device 1");
   FileRecord record;
-  record.firstSample = from;
+  record.firstSample = options.from;
   if (const auto rate = device.find("samplerate"); rate != device.end()) {
     const auto hz = ParseSigrokRate(rate->second);
     const bool unknown = Trim(rate->second) == "0 Hz" || Trim(rate->second) == "0";
@@ -355,12 +358,22 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
                         measurements::UnitNamed(unit).value_or(measurements::Unit::Counts)};
     }
   }
+  // Every analog channel is named and counted by its members' sizes, so that a message can list
+  // them; only those `options` choose are inflated.
+  struct Member {
+    std::string name;
+    std::size_t samples;
+    // The most samples its compressed bytes can inflate to (deflate shrinks at most 1032 to 1),
+    // whatever size it declares: what may be set aside for them before they are read.
+    std::size_t most;
+  };
+  std::vector<std::vector<Member>> members;
   for (const auto& [number, name] : analog) {
     FileChannel channel;
     channel.name = name;
     if (const auto own = ownUnits.find(name); own != ownUnits.end()) channel.unit = own->second;
     channel.countsIfWhole = false;  // another tool's values are volts (sigrok's demo: +-10 V)
-    std::size_t total = 0;
+    std::vector<Member>& chunks = members.emplace_back();
     for (int chunk = 1;; ++chunk) {
       const std::string member = "analog-1-" + std::to_string(number) + "-" + std::to_string(chunk);
       zip_stat_t stat;
@@ -376,28 +389,48 @@ std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, 
         why.what = "member " + member + " does not say its size";
         return std::nullopt;
       }
-      // Only what falls in the kept part is inflated; the rest is counted by its size.
-      const std::size_t samples = static_cast<std::size_t>(stat.size / 4);
-      const std::size_t wanted = from + kMostSamples;
-      if (total + samples > from && total < wanted) {
+      const std::size_t inflatable =
+          (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? static_cast<std::size_t>(stat.comp_size) : 0;
+      chunks.push_back({member, static_cast<std::size_t>(stat.size / 4),
+                        std::min(static_cast<std::size_t>(stat.size / 4), inflatable * 1032 / 4)});
+      channel.total += chunks.back().samples;
+    }
+    record.totalSamples = std::max(record.totalSamples, channel.total);
+    record.channels.push_back(std::move(channel));
+  }
+  std::vector<std::string> unused;
+  NotARecord unchosen;  // RecordOf says it
+  const auto chosen = ChosenChannels(record.channels, options, unused, unchosen);
+  std::vector<bool> inflated(record.channels.size(), false);
+  for (const int c : chosen.value_or(std::array<int, 2>{kNoChannel, kNoChannel})) {
+    if (c == kNoChannel || inflated[static_cast<std::size_t>(c)]) continue;
+    inflated[static_cast<std::size_t>(c)] = true;
+    FileChannel& channel = record.channels[static_cast<std::size_t>(c)];
+    // Only what falls in the kept part is inflated.
+    const std::size_t from = options.from;
+    const std::size_t end = from + SamplesTaken(channel.total, from, options.most);
+    std::size_t room = 0;
+    for (const Member& member : members[static_cast<std::size_t>(c)]) room += member.most;
+    channel.values.reserve(std::min(end - from, room));
+    std::size_t total = 0;
+    for (const Member& member : members[static_cast<std::size_t>(c)]) {
+      if (total + member.samples > from && total < end) {
         const std::size_t skip = from > total ? from - total : 0;
+        const std::size_t wanted = std::min(member.samples, end - total) - skip;
         const std::size_t before = channel.values.size();
-        const MemberRead read = MemberFloats(
-            archive.get(), member, skip, std::min(samples, wanted - total) - skip, channel.values);
+        const MemberRead read =
+            MemberFloats(archive.get(), member.name, skip, wanted, channel.values);
         if (!read.problem.empty()) {
           why.what = read.problem;
           return std::nullopt;
         }
-        if (channel.values.size() - before != std::min(samples, wanted - total) - skip) {
-          why.what = "member " + member + " ends before its declared size";
+        if (channel.values.size() - before != wanted) {
+          why.what = "member " + member.name + " ends before its declared size";
           return std::nullopt;
         }
       }
-      total += samples;
+      total += member.samples;
     }
-    channel.total = total;
-    record.totalSamples = std::max(record.totalSamples, total);
-    record.channels.push_back(std::move(channel));
   }
   return record;
 }

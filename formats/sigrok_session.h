@@ -16,10 +16,11 @@ namespace formats {
 QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& units);
 
 // Every analog channel of the session in its order (logic channels are left out), with this
-// program's own factors where it wrote them; samples from `from` on, at most 32768 of each,
-// inflated, the rest counted by the members' sizes.
-std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file, std::size_t from,
-                                             NotARecord& why);
+// program's own factors where it wrote them. Only the channels `options` choose (see
+// ChosenChannels) are inflated, from sample `options.from` on, `options.most` at most; the
+// rest are counted by the members' sizes.
+std::optional<FileRecord> ReadSigrokChannels(const std::filesystem::path& file,
+                                             const ReadOptions& options, NotARecord& why);
 
 // "1 kHz", "12.5 MHz", "200 Hz": a rate as sigrok writes it, and back.
 std::string SigrokRateText(double hz);

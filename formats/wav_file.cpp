@@ -225,16 +225,23 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
       sf_set_string(file, SF_STR_DATE, IsoTimeOf(*record.takenAt).c_str()) != 0) {
     fail("the date", "not kept");
   }
-  std::vector<float> frames(record.inp1.size() * 2);
-  for (std::size_t i = 0; i < record.inp1.size(); ++i) {
-    frames[2 * i] = static_cast<float>(record.inp1[i] * units[0].perCount);
-    frames[2 * i + 1] = static_cast<float>(record.inp2[i] * units[1].perCount);
-  }
+  // A block of frames at a time: a long record costs its bytes in the file, not a copy more.
+  constexpr std::size_t kBlockFrames = 8192;
+  std::vector<float> frames(2 * std::min(record.inp1.size(), kBlockFrames));
   const auto frameCount = static_cast<sf_count_t>(record.inp1.size());
-  if (const sf_count_t written = sf_writef_float(file, frames.data(), frameCount);
-      written != frameCount) {
-    fail("the samples", std::to_string(std::max<sf_count_t>(written, 0)) + " of " +
-                            std::to_string(frameCount) + " frames written");
+  for (std::size_t done = 0; done < record.inp1.size();) {
+    const std::size_t block = std::min(record.inp1.size() - done, kBlockFrames);
+    for (std::size_t i = 0; i < block; ++i) {
+      frames[2 * i] = static_cast<float>(record.inp1[done + i] * units[0].perCount);
+      frames[2 * i + 1] = static_cast<float>(record.inp2[done + i] * units[1].perCount);
+    }
+    const sf_count_t written = sf_writef_float(file, frames.data(), static_cast<sf_count_t>(block));
+    if (written != static_cast<sf_count_t>(block)) {
+      fail("the samples",
+           std::to_string(static_cast<sf_count_t>(done) + std::max<sf_count_t>(written, 0)) +
+               " of " + std::to_string(frameCount) + " frames written");
+    }
+    done += block;
   }
   if (sf_close(file) != 0) throw card::RuntimeError("WAV: the file cannot be finished");
   return memory.bytes;
@@ -365,9 +372,8 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
     }
   }
   const std::size_t from = options.from;
-  const std::size_t kept = taken.empty() || from >= record.totalSamples
-                               ? 0
-                               : std::min(record.totalSamples - from, kMostSamples);
+  const std::size_t kept =
+      taken.empty() ? 0 : SamplesTaken(record.totalSamples, from, options.most);
   if (kept == 0) return record;  // RecordOf says why nothing is taken
 
   // Frames are decoded a block at a time: a file of many channels costs a block, not a record.
@@ -391,7 +397,12 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
       left -= static_cast<std::size_t>(frames);
     }
   }
-  for (const std::size_t c : taken) record.channels[c].values.reserve(kept);
+  // A coding of fixed size has no more frames than the file has bytes for (libsndfile holds
+  // the data's length to the file's); a compressed coding's count is only what its header
+  // claims, and its values grow as they are read.
+  if (BytesPerSample(subtype) > 0) {
+    for (const std::size_t c : taken) record.channels[c].values.reserve(kept);
+  }
   for (std::size_t done = 0; done < kept;) {
     const auto frames = static_cast<sf_count_t>(std::min(kept - done, blockFrames));
     const sf_count_t read = sf_readf_double(sound, block.data(), frames);

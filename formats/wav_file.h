@@ -17,7 +17,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units);
 // INP2 with the factors its comment keeps). Integer PCM of any depth is scaled so that its
 // full scale is the converter's (+-1 to 2048 counts) and rounded to whole counts; another
 // program's floats are values without a unit. Only the channels `options` choose (see
-// ChosenChannels) get values, the others none: samples from `options.from` on, at most 32768.
+// ChosenChannels) get values, the others none: samples from `options.from` on,
+// `options.most` at most.
 // The file is opened once: a FIFO or device is read whole (at most 1 GiB) before it is parsed.
 std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
                                           const ReadOptions& options, NotARecord& why);

@@ -1,8 +1,10 @@
 // A channel's magnitude spectrum from DC to half the sample rate, through FFTW (single
-// precision), with one plan per record length kept between records.
+// precision, in place), with one plan and window per record length kept between records up to
+// kMostKeptSamples; a longer record's plan is made for it and freed after.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -25,6 +27,11 @@ struct Spectrum {
   int mainLobeBins = 1;
 };
 
+// Lengths up to this keep their plan and window between records (the card's records and their
+// zero-padded transforms): a tool going through long files holds only the transform at hand,
+// and the window of the last long length.
+inline constexpr std::size_t kMostKeptSamples = std::size_t{1} << 20;
+
 class SpectrumAnalyzer {
  public:
   SpectrumAnalyzer();
@@ -38,15 +45,29 @@ class SpectrumAnalyzer {
   // The same of values in counts with fractions (an average of records).
   Spectrum Of(std::span<const double> samples, double perCount, double rateHz,
               WindowFunction window);
+  // Hands `use` the power of each bin 0 .. length/2 (|X|^2, doubled for the bins with a mirror,
+  // otherwise unscaled) of `samples` less `offset`, zero-padded to `length` samples, without a
+  // window: a finer grid of frequencies between the record's bins, for where a tone lies. In
+  // single precision, as the transform gives it, in the transform's own memory and only for the
+  // call: a long record's padded transform is the most the figures hold.
+  void PaddedPower(std::span<const double> samples, double offset, std::size_t length,
+                   const std::function<void(std::span<const float>)>& use);
 
  private:
   struct Plan;
-  Plan& PlanFor(std::size_t samples);
+  // `use` with the plan for `samples`, kept or made for this once.
+  template <typename Use>
+  void WithPlan(std::size_t samples, Use use);
+  const WindowShape& ShapeFor(WindowFunction window, std::size_t samples);
   template <typename Sample>
   Spectrum Take(std::span<const Sample> samples, double perCount, double rateHz,
                 WindowFunction window);
   std::map<std::size_t, std::unique_ptr<Plan>> plans_;
   std::map<std::pair<WindowFunction, std::size_t>, WindowShape> shapes_;
+  // The window of the last length above kMostKeptSamples: each channel of a long record and its
+  // residual take it again.
+  std::pair<WindowFunction, std::size_t> longShapeKey_{};
+  WindowShape longShape_;
 };
 
 }  // namespace spectrum

@@ -17,7 +17,10 @@ constexpr int kMostIterations = 30;
 // needs; with fewer, a square's higher orders would pull it, and as many as fit are fitted.
 constexpr double kPeriodsApart = 50;
 constexpr int kFewIterations = 3;
-// Multiply-adds a step of the frequency's fit may take (N times the parameters squared).
+// The harmonics fitted with the frequency in a record of few periods: as many as keep N times
+// the parameters squared below this, and at least the figures' ten orders. A step's passes over
+// the record cost N times the parameters (the columns' products with each other come in closed
+// form, Basis::Gram), so that of a long record costs a few dozen multiply-adds a sample.
 constexpr double kMostWork = 2e7;
 
 double Folded(double cycles) {
@@ -112,29 +115,45 @@ std::pair<std::vector<double>, std::size_t> Solve(std::vector<double> g, std::ve
   return {c, keptCount};
 }
 
-// The model's basis at a frequency, one sample at a time: 1, then the cosine and sine of each
-// sine of the model. Time runs from the record's middle, so that the frequency's derivative is
-// as independent of the other columns as it can be. Made sample by sample, never stored: a
-// record's columns would not fit the caches.
+// The sum over the record's times t (from its middle: -(N-1)/2 .. (N-1)/2) of cos(2 pi c t),
+// the Dirichlet kernel sin(pi N c) / sin(pi c); the sum of sin(2 pi c t) is 0, the times being
+// symmetric. With N even the times lie half-way between whole numbers, so a whole cycle more
+// turns the sum's sign.
+double CosineSum(double cycles, std::size_t n) {
+  const double whole = std::round(cycles);
+  const double r = cycles - whole;
+  const double sum = r == 0 ? static_cast<double>(n)
+                            : std::sin(std::numbers::pi * static_cast<double>(n) * r) /
+                                  std::sin(std::numbers::pi * r);
+  return n % 2 == 0 && std::fmod(whole, 2) != 0 ? -sum : sum;
+}
+
+// The model's basis at a frequency: 1, then the cosine and sine of each sine of the model. Time
+// runs from the record's middle, so that the frequency's derivative is as independent of the
+// other columns as it can be. Its rows are made one sample at a time (Rows), never stored: a
+// record's columns would not fit the caches. The columns' products with each other do not
+// depend on the record: Gram gives them in closed form, so a pass over the record costs its
+// products with the columns alone.
 class Basis {
  public:
   Basis(double f, const Model& model, std::size_t n)
-      : f_(f), middle_((static_cast<double>(n) - 1) / 2) {
+      : f_(f), n_(n), middle_((static_cast<double>(n) - 1) / 2) {
     for (const FittedTone& tone : model.tones) highest_ = std::max(highest_, tone.orders.front());
     columnOf_.assign(static_cast<std::size_t>(highest_) + 1, -1);
+    orders_.push_back(0);  // the offset: a cosine of no frequency
     for (std::size_t i = 0; i < model.tones.size(); ++i) {
       columnOf_[static_cast<std::size_t>(model.tones[i].orders.front())] =
           static_cast<int>(1 + 2 * i);
+      orders_.push_back(model.tones[i].orders.front());
     }
     size_ = 1 + 2 * model.tones.size();
   }
   std::size_t Size() const { return size_; }
+  double F() const { return f_; }
   double Time(std::size_t k) const { return static_cast<double>(k) - middle_; }
-  void RowAt(std::size_t k, double* row) const {
-    double cycles = f_ * Time(k);
-    cycles -= std::round(cycles);
-    const double c1 = std::cos(2 * std::numbers::pi * cycles);
-    const double s1 = std::sin(2 * std::numbers::pi * cycles);
+  // The row from the fundamental's cosine and sine at its sample: the harmonics' by turning them
+  // on, order by order.
+  void Fill(double c1, double s1, double* row) const {
     row[0] = 1;
     double c = c1, s = s1;
     for (int order = 1; order <= highest_; ++order) {
@@ -149,36 +168,77 @@ class Basis {
       row[column + 1] = s;
     }
   }
+  // The sum over the record of each two columns' product, into the first Size() rows and columns
+  // of `g` (`stride` a row): cos a cos b = (cos (a-b) + cos (a+b)) / 2, sin a sin b = (cos (a-b)
+  // - cos (a+b)) / 2, and cos a sin b sums to 0.
+  void Gram(double* g, std::size_t stride) const {
+    for (std::size_t i = 0; i < size_; ++i) {
+      for (std::size_t j = 0; j <= i; ++j) {
+        double sum = 0;
+        const bool sineI = i > 0 && i % 2 == 0, sineJ = j > 0 && j % 2 == 0;
+        if (sineI == sineJ) {
+          const int a = orders_[(i + 1) / 2], b = orders_[(j + 1) / 2];
+          const double difference = CosineSum((a - b) * f_, n_),
+                       total = CosineSum((a + b) * f_, n_);
+          sum = (difference + (sineI ? -total : total)) / 2;
+        }
+        g[i * stride + j] = g[j * stride + i] = sum;
+      }
+    }
+  }
 
  private:
-  double f_, middle_;
+  double f_;
+  std::size_t n_;
+  double middle_;
   int highest_ = 1;
   std::vector<int> columnOf_;
+  std::vector<int> orders_;  // of each cosine and sine pair, the offset's first
   std::size_t size_ = 1;
 };
 
-// Adds one row to normal equations (the lower triangle; Symmetric fills the rest).
-void Accumulate(const double* row, std::size_t p, double x, std::vector<double>& g,
-                std::vector<double>& v) {
-  for (std::size_t i = 0; i < p; ++i) {
-    const double r = row[i];
-    v[i] += r * x;
-    double* line = g.data() + i * p;
-    for (std::size_t j = 0; j <= i; ++j) line[j] += r * row[j];
+// A basis' rows, one after another from sample 0. The fundamental's cosine and sine are turned
+// on by one rotation a sample (a sine and a cosine for every row would cost more than the rest
+// of it) and made afresh every kFreshRows samples, before rounding has added up to anything
+// the fit would see.
+class Rows {
+ public:
+  explicit Rows(const Basis& basis)
+      : basis_(basis),
+        turnC_(std::cos(2 * std::numbers::pi * basis.F())),
+        turnS_(std::sin(2 * std::numbers::pi * basis.F())) {}
+  void Next(double* row) {
+    if (k_ % kFreshRows == 0) {
+      double cycles = basis_.F() * basis_.Time(k_);
+      cycles -= std::round(cycles);
+      c1_ = std::cos(2 * std::numbers::pi * cycles);
+      s1_ = std::sin(2 * std::numbers::pi * cycles);
+    }
+    basis_.Fill(c1_, s1_, row);
+    const double c = c1_ * turnC_ - s1_ * turnS_;
+    s1_ = s1_ * turnC_ + c1_ * turnS_;
+    c1_ = c;
+    ++k_;
   }
+
+ private:
+  static constexpr std::size_t kFreshRows = 1024;
+  const Basis& basis_;
+  double turnC_, turnS_;
+  double c1_ = 1, s1_ = 0;
+  std::size_t k_ = 0;
+};
+
+double ModelValue(const std::vector<double>& coefficients, const double* row) {
+  double model = 0;
+  for (std::size_t i = 0; i < coefficients.size(); ++i) model += coefficients[i] * row[i];
+  return model;
 }
 
-void Symmetric(std::vector<double>& g, std::size_t p) {
-  for (std::size_t i = 0; i < p; ++i) {
-    for (std::size_t j = i + 1; j < p; ++j) g[i * p + j] = g[j * p + i];
-  }
-}
-
-// The model's coefficients at `f` and its residual.
+// The model's coefficients at `f` and the sum of its residual's squares.
 struct LinearFit {
   double f = 0;
   std::vector<double> coefficients;  // 1, then cos and sin of each sine
-  std::vector<double> residual;
   double sumOfSquares = 0;
   std::size_t kept = 0;
 };
@@ -188,44 +248,53 @@ LinearFit FitAt(std::span<const double> x, double f, const Model& model) {
   const Basis basis(f, model, n);
   const std::size_t p = basis.Size();
   std::vector<double> g(p * p, 0), v(p, 0), row(p);
+  basis.Gram(g.data(), p);
+  Rows rows(basis);
   for (std::size_t k = 0; k < n; ++k) {
-    basis.RowAt(k, row.data());
-    Accumulate(row.data(), p, x[k], g, v);
+    rows.Next(row.data());
+    for (std::size_t i = 0; i < p; ++i) v[i] += row[i] * x[k];
   }
-  Symmetric(g, p);
   LinearFit fit;
   fit.f = f;
   std::tie(fit.coefficients, fit.kept) = Solve(std::move(g), std::move(v));
-  fit.residual.resize(n);
+  // The residual from the samples, not from the sums above: a fit down to a 24-bit record's noise
+  // leaves a residual far below the record's own squares.
+  Rows again(basis);
   for (std::size_t k = 0; k < n; ++k) {
-    basis.RowAt(k, row.data());
-    double model_ = 0;
-    for (std::size_t i = 0; i < p; ++i) model_ += fit.coefficients[i] * row[i];
-    fit.residual[k] = x[k] - model_;
-    fit.sumOfSquares += fit.residual[k] * fit.residual[k];
+    again.Next(row.data());
+    const double residual = x[k] - ModelValue(fit.coefficients, row.data());
+    fit.sumOfSquares += residual * residual;
   }
   return fit;
 }
 
 // The Gauss-Newton step of the frequency: the model's columns and its derivative by the
 // frequency, solved together against the residual.
-double FrequencyStep(const LinearFit& fit, const Model& model) {
-  const std::size_t n = fit.residual.size();
+double FrequencyStep(std::span<const double> x, const LinearFit& fit, const Model& model) {
+  const std::size_t n = x.size();
   const Basis basis(fit.f, model, n);
-  const std::size_t p = basis.Size() + 1;
+  const std::size_t q = basis.Size(), p = q + 1;
   std::vector<double> g(p * p, 0), v(p, 0), row(p);
+  basis.Gram(g.data(), p);
+  Rows rows(basis);
+  double* derivativeRow = g.data() + q * p;
   for (std::size_t k = 0; k < n; ++k) {
-    basis.RowAt(k, row.data());
+    rows.Next(row.data());
+    const double residual = x[k] - ModelValue(fit.coefficients, row.data());
     const double t = 2 * std::numbers::pi * basis.Time(k);
     double derivative = 0;
     for (std::size_t i = 0; i < model.tones.size(); ++i) {
       const double a = fit.coefficients[1 + 2 * i], b = fit.coefficients[2 + 2 * i];
       derivative += model.tones[i].orders.front() * t * (b * row[1 + 2 * i] - a * row[2 + 2 * i]);
     }
-    row[p - 1] = derivative;
-    Accumulate(row.data(), p, fit.residual[k], g, v);
+    for (std::size_t i = 0; i < q; ++i) {
+      derivativeRow[i] += derivative * row[i];
+      v[i] += row[i] * residual;
+    }
+    derivativeRow[q] += derivative * derivative;
+    v[q] += derivative * residual;
   }
-  Symmetric(g, p);
+  for (std::size_t i = 0; i < q; ++i) g[i * p + q] = derivativeRow[i];
   return Solve(std::move(g), std::move(v)).first.back();
 }
 
@@ -241,7 +310,7 @@ std::optional<LinearFit> Converge(std::span<const double> x, double f, const Mod
   const std::size_t n = x.size();
   LinearFit fit = FitAt(x, f, model);
   for (int iteration = 0; iteration < iterations; ++iteration) {
-    double step = FrequencyStep(fit, model);
+    double step = FrequencyStep(x, fit, model);
     if (!std::isfinite(step)) return std::nullopt;
     // A step this small moves no figure: converged, whatever rounding says of the residual.
     if (std::fabs(step) * static_cast<double>(n) < 1e-9) break;
@@ -266,22 +335,24 @@ double StrongestTone(std::span<const double> samples, SpectrumAnalyzer& analyzer
   double mean = 0;
   for (const double v : samples) mean += v;
   mean /= static_cast<double>(n);
-  std::vector<double> padded(4 * n, 0);
-  for (std::size_t k = 0; k < n; ++k) padded[k] = samples[k] - mean;
-  const Spectrum s = analyzer.Of(padded, 1, 0, WindowFunction::Rectangular);
-  const std::vector<double>& p = s.power;
-  // From half a bin of the record (2 of the padded spectrum's) up.
-  std::size_t highest = 2;
-  for (std::size_t k = 2; k + 1 < p.size(); ++k) {
-    if (p[k] > p[highest]) highest = k;
-  }
-  double offset = 0;
-  if (highest > 0 && highest + 1 < p.size()) {
-    const double curvature = p[highest - 1] - 2 * p[highest] + p[highest + 1];
-    if (curvature < 0) offset = 0.5 * (p[highest - 1] - p[highest + 1]) / curvature;
-  }
-  return (static_cast<double>(highest) + std::clamp(offset, -0.5, 0.5)) /
-         static_cast<double>(padded.size());
+  const std::size_t padded = 4 * n;
+  double tone = 0;
+  analyzer.PaddedPower(samples, mean, padded, [&](std::span<const float> p) {
+    // From half a bin of the record (2 of the padded spectrum's) up.
+    std::size_t highest = 2;
+    for (std::size_t k = 2; k + 1 < p.size(); ++k) {
+      if (p[k] > p[highest]) highest = k;
+    }
+    double offset = 0;
+    if (highest > 0 && highest + 1 < p.size()) {
+      const double below = p[highest - 1], at = p[highest], above = p[highest + 1];
+      const double curvature = below - 2 * at + above;
+      if (curvature < 0) offset = 0.5 * (below - above) / curvature;
+    }
+    tone = (static_cast<double>(highest) + std::clamp(offset, -0.5, 0.5)) /
+           static_cast<double>(padded);
+  });
+  return tone;
 }
 
 std::optional<ToneFit> FitTone(std::span<const double> samples, double cyclesPerSample,
@@ -311,18 +382,21 @@ std::optional<ToneFit> FitTone(std::span<const double> samples, double cyclesPer
     if (found) fit = FitAt(samples, found->f, model);
   }
   if (!fit) return std::nullopt;
-  // Noise and distortion: the record less its offset and fundamental.
+  // The residual, and noise and distortion: the record less its offset and fundamental.
+  ToneFit result;
+  result.residual.resize(n);
   const Basis basis(fit->f, model, n);
+  Rows rows(basis);
   std::vector<double> row(basis.Size());
   double restSquares = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    basis.RowAt(k, row.data());
+    rows.Next(row.data());
+    result.residual[k] = samples[k] - ModelValue(fit->coefficients, row.data());
     double rest = samples[k];
     for (std::size_t i = 0; i < 3; ++i) rest -= fit->coefficients[i] * row[i];
     restSquares += rest * rest;
   }
 
-  ToneFit result;
   result.offset = fit->coefficients[0];
   for (std::size_t i = 0; i < model.tones.size(); ++i) {
     FittedTone tone = model.tones[i];
@@ -339,7 +413,6 @@ std::optional<ToneFit> FitTone(std::span<const double> samples, double cyclesPer
   result.onFundamental = model.onFundamental;
   const double freedom = static_cast<double>(n) - static_cast<double>(fit->kept + 1);
   result.residualMeanSquare = fit->sumOfSquares / freedom;
-  result.residual = std::move(fit->residual);
   result.noiseAndDistortionMeanSquare = restSquares / (static_cast<double>(n) - 4);
   return result;
 }

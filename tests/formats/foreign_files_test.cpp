@@ -249,8 +249,8 @@ TEST(ForeignFileTest, LongFilesAreCutAndChannelsChosen) {
             (std::vector<std::string>{
                 "3 channels in the file: 'A' and 'B' are taken as INP1 and INP2 (--channels "
                 "chooses others)",
-                "the file has 40000 samples: 0 to 32767 are taken, 7232 left out (--from "
-                "chooses where to start)"}));
+                "the file has 40000 samples: 0 to 32767 are taken (the card's memory holds "
+                "32768), 7232 left out (--from chooses where to start)"}));
 
   read = formats::ReadRecord(file, {}, ReadOptions{{"C", "a"}, 39000});
   ASSERT_TRUE(read.record) << read.problem.what;
@@ -378,8 +378,8 @@ TEST_F(RealClientsTest, SoxWavsOfEveryFormatLoad) {
     bool cut = false;
     for (const auto& notice : read.notices) {
       cut = cut || notice ==
-                       "the file has 38400 samples: 0 to 32767 are taken, 5632 left out "
-                       "(--from chooses where to start)";
+                       "the file has 38400 samples: 0 to 32767 are taken (the card's memory "
+                       "holds 32768), 5632 left out (--from chooses where to start)";
     }
     EXPECT_TRUE(cut) << w.name;
     // -3 dB of full scale: integers keep the converter's scale (8 bits: 16 counts a step,

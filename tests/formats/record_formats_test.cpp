@@ -240,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "a channel is missing on this line"},
         BadCase{"CsvFraction", "o.csv", "INP1,INP2\n1,2\n100.4,2\n", "line 3",
                 "value 100.400000 is no whole converter count"},
+        // Comments and blank lines between samples: a value is named by its own line.
+        BadCase{"CsvFractionAfterComments", "c.csv", "INP1,INP2\n1,2\n# a note\n\n3,4\n100.4,2\n",
+                "line 6", "value 100.400000 is no whole converter count"},
         BadCase{"CsvNotANumber", "x.csv", "INP1,INP2\n1,x\n", "line 2", "not a number: 'x'"},
         BadCase{"CsvVoltsUnusableFactor", "v.csv", "INP1 [V] (0 V/count),INP2 [V]\n0.5,1\n",
                 "line 1", "INP1's factor 0 is no usable unit per count"},
@@ -258,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CsvTimesUneven", "u.csv",
                 "time,INP1,INP2\n0,1,1\n1e-06,1,1\n2e-06,1,1\n9e-06,1,1\n1e-05,1,1\n", "line 3",
                 "the times are not evenly spaced"},
+        BadCase{"CsvTimesUnevenAfterAComment", "g.csv",
+                "time,INP1,INP2\n0,1,1\n; gap\n1e-06,1,1\n2e-06,1,1\n9e-06,1,1\n1e-05,1,1\n",
+                "line 4", "the times are not evenly spaced"},
         // A zero written with an extreme exponent pins a time no closer than its digits.
         BadCase{"CsvTimesUnevenLowestExponent", "e.csv",
                 "time,INP1,INP2\n-1,1,1\n0.0e-2147483648,1,1\n5,1,1\n", "line 3",

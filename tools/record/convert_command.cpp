@@ -18,6 +18,16 @@ int Convert(const std::string& in, const std::string& out, formats::CsvFlavour f
   }
   const formats::ReadRecordFile read = ReadFile(in, errors);
   if (!read.record) return 1;
+  // A results file is the card's record: a longer one is refused, never cut without being
+  // asked. --from chooses which part fits: the rest of the file from there is taken.
+  const std::size_t samples = read.record->inp1.size();
+  if (*format == formats::Format::ResultsText && samples > formats::kMostSamples) {
+    const std::size_t end = ReadOptions().from + samples;
+    errors << "oscyloskop-record: " << out << ": " << formats::TooLongForResultsText(samples)
+           << ", or take the file's last " << formats::kMostSamples << " with --from "
+           << end - formats::kMostSamples << "\n";
+    return 1;
+  }
   try {
     // In the units the input gives: volts stay volts with their factors, counts stay counts.
     formats::SaveRecordFile(QString::fromStdString(out), *read.record, read.units, *format);

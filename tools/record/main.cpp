@@ -23,7 +23,7 @@ struct Request {
   bool csv = false;
   record_tool::SpectrumRequest spectrum;
   formats::CsvFlavour flavour = formats::CsvFlavour::Comma;
-  formats::ReadOptions part;
+  formats::ReadOptions part{{}, 0, formats::kAllSamples};  // the whole file, from --from on
   std::vector<std::string> files;
 };
 
@@ -107,7 +107,8 @@ std::vector<Option> PartOptions(Request& r) {
              return std::string();
            }},
           {"--from", Takes::Value, "N",
-           "the file's sample to start at (0); 32768 samples at most are taken",
+           "the file's sample to start at (0); every sample from there to the\nfile's end is "
+           "taken",
            [&r](const std::string& value) {
              const auto from = formats::SampleNumberOf(value);
              if (!from) return "--from takes a sample number, not '" + value + "'";
@@ -142,7 +143,7 @@ std::string UsageText() {
          "                   rate the file names. A block of text per file.\n" +
          command_line::Help(MeasureOptions(unused), kColumn) +
          "  convert IN OUT   the record in IN written in the format OUT's extension names: .sr,\n"
-         "                   .csv, .wav or .txt\n" +
+         "                   .csv, .wav or .txt (the card's record: 32768 samples at most)\n" +
          command_line::Help(ConvertOptions(unused), kColumn) +
          "  spectrum FILE... each channel's fundamental (frequency between bins, level) and THD\n"
          "                   (harmonics 2 to 10, aliased ones folded back), THD+N, SNR, SINAD,\n"
@@ -152,6 +153,7 @@ std::string UsageText() {
          "  --version        show the version\n"
          "  --help           show this text\n"
          "\n"
+         "Every sample of a file is taken, from --from on, however long the file.\n"
          "Values that are not converter counts (another tool's volts or floats) are scaled so "
          "each\n"
          "channel's largest magnitude is 2047 counts, and said so. This program's older CSV files "

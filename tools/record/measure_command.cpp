@@ -9,7 +9,8 @@ namespace record_tool {
 
 namespace {
 formats::ChannelUnits calibrationUnits{};
-formats::ReadOptions readOptions{};
+// A file is analysed whole: only a replay through the card is cut to its memory.
+formats::ReadOptions readOptions{{}, 0, formats::kAllSamples};
 }  // namespace
 
 formats::ChannelUnits CalibrationUnits() {
@@ -21,6 +22,10 @@ void SetCalibrationUnits(const formats::ChannelUnits& units) {
 
 void SetReadOptions(const formats::ReadOptions& options) {
   readOptions = options;
+}
+
+formats::ReadOptions ReadOptions() {
+  return readOptions;
 }
 
 formats::ReadRecordFile ReadFile(const std::string& file, std::ostream& errors) {

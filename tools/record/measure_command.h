@@ -13,8 +13,10 @@ namespace record_tool {
 // it); counts otherwise.
 formats::ChannelUnits CalibrationUnits();
 void SetCalibrationUnits(const formats::ChannelUnits& units);
-// What of each file is taken (--channels, --from); all of the first 32768 samples unless set.
+// What of each file is taken (--channels, --from); without them, the channels named INP1 and
+// INP2 (else the first two) and every sample of the file, however many.
 void SetReadOptions(const formats::ReadOptions& options);
+formats::ReadOptions ReadOptions();
 
 // A file read with those, its notices said on `errors` as "oscyloskop-record: FILE: notice",
 // or its problem as ReportUnreadable says it.

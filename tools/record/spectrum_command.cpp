@@ -41,13 +41,15 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       continue;
     }
     const double rate = read.record->sampleRateHz;
-    std::array<spectrum::Spectrum, 2> spectra;
-    for (std::size_t c = 0; c < 2; ++c) {
-      spectra[c] = analyzer.Of(c == 0 ? read.record->inp1 : read.record->inp2,
-                               read.units[c].perCount, rate, request.window);
-    }
     const std::string frequencyColumn = rate > 0 ? "frequency [Hz]" : "frequency [bins]";
     if (request.bins) {
+      // Both channels' spectra, only here: the figures need no more than a bin's width, and a
+      // long record's spectra are large.
+      std::array<spectrum::Spectrum, 2> spectra;
+      for (std::size_t c = 0; c < 2; ++c) {
+        spectra[c] = analyzer.Of(c == 0 ? read.record->inp1 : read.record->inp2,
+                                 read.units[c].perCount, rate, request.window);
+      }
       out << measurements::CsvLine({frequencyColumn,
                                     std::string("INP1 [") + spectrum::SymbolOf(unit) + "]",
                                     std::string("INP2 [") + spectrum::SymbolOf(unit) + "]"})
@@ -61,6 +63,7 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       }
       continue;
     }
+    const double binHz = rate > 0 ? rate / static_cast<double>(read.record->inp1.size()) : 1;
     for (std::size_t c = 0; c < 2; ++c) {
       const std::string channel = c == 0 ? "INP1" : "INP2";
       const spectrum::ConverterFigures figures =
@@ -70,8 +73,7 @@ int Spectrum(const std::vector<std::string>& files, const SpectrumRequest& reque
       if (figures.fundamental) {
         const spectrum::Peak& fundamental = *figures.fundamental;
         const double at = rate > 0 ? fundamental.frequencyHz : fundamental.bin;
-        values = {measurements::NumberText(
-                      at, spectrum::FrequencyDigits(at, rate > 0 ? spectra[c].binHz : 1)),
+        values = {measurements::NumberText(at, spectrum::FrequencyDigits(at, binHz)),
                   Number(spectrum::LevelIn(fundamental.meanSquare, unit, read.units[c].perCount))};
         for (const double figure : spectrum::FigureValues(figures)) {
           values.push_back(std::isfinite(figure) ? Number(figure) : "");
