@@ -11,8 +11,4 @@ CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DOSCYLOSKOP_TESTS=OFF -DOSCYLOSKOP_BENCH=OFF >/dev/null
 cmake --build build/package
-(cd build/package && cpack -G DEB -B "$PWD/cpack" >/dev/null)
-for deb in build/package/cpack/*.deb; do
-  mv "$deb" build/
-  echo "build/$(basename "$deb")"
-done
+scripts/debs-from-build.sh build/package build

@@ -4,10 +4,6 @@
 #include <fstream>
 #include <string>
 
-#ifndef OSCYLOSKOP_SYSCONFDIR
-#define OSCYLOSKOP_SYSCONFDIR "/etc"
-#endif
-
 namespace card {
 namespace {
 
@@ -63,8 +59,9 @@ std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& 
 }
 
 std::vector<std::filesystem::path> IdFiles(const std::filesystem::path& programFolder) {
-  std::vector<std::filesystem::path> files{std::filesystem::path(OSCYLOSKOP_SYSCONFDIR) /
-                                           "oscyloskop" / "kartolok.ids"};
+  // Where oscyloskop-setup writes the IDs, whatever prefix the programs were installed under:
+  // the same binaries serve a package (/usr) and a build tree.
+  std::vector<std::filesystem::path> files{"/etc/oscyloskop/kartolok.ids"};
   if (!programFolder.empty()) files.push_back(programFolder / "kartolok.ids");
   return files;
 }

@@ -31,7 +31,7 @@ std::optional<CardId> ParseCardId(std::string_view text);
 std::vector<CardId> ReadIdFile(const std::filesystem::path& file, std::ostream& errors,
                                std::string_view who = "");
 
-// Where an installation keeps its card IDs: <sysconfdir>/oscyloskop/kartolok.ids, then
+// Where an installation keeps its card IDs: /etc/oscyloskop/kartolok.ids, then
 // kartolok.ids in `programFolder` (a development build keeps it beside its binaries).
 std::vector<std::filesystem::path> IdFiles(const std::filesystem::path& programFolder);
 

@@ -3,10 +3,12 @@
 # from an empty folder by an ordinary user in a private X server (the caption names $0300, so
 # the installed finder was found; Help opens the installed text), then purged, with nothing of
 # it left. Needs root; runs alone and leaves the machine as it found it, also when it fails.
-# Usage: install_test.sh SOURCE_DIR
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR (the package test leaves the package in
+# BUILD_DIR/package-test)
 set -eu
 . "$(dirname "$0")/../support/x_server.sh"
 source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
@@ -14,7 +16,7 @@ for tool in dpkg Xvfb xdotool setpriv; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 version=$(sed -n 's/^project(oscyloskop VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-deb=$source_dir/build/oscyloskop_${version}_amd64.deb
+deb=$build_dir/package-test/oscyloskop_${version}_amd64.deb
 [ -f "$deb" ] || skip "no $deb: the package test builds it"
 if dpkg-query -W -f='${Status}' oscyloskop 2>/dev/null | grep -q 'installed'; then
   skip "oscyloskop is installed on this machine already"

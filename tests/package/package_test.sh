@@ -1,23 +1,30 @@
 #!/bin/sh
-# The Debian packages: built by scripts/package.sh, lintian finds no error, the desktop entry and
-# the AppStream metainfo validate, the program's package holds the installed layout, and DKMS
-# builds the driver from the driver package's sources (in trees of its own: nothing on this
-# machine changes) against the headers of the kernel the QEMU tests boot.
-# Usage: package_test.sh SOURCE_DIR
+# The Debian packages of what the build tree holds (the binaries the other tests ran, packaged by
+# scripts/debs-from-build.sh as scripts/package.sh packages its release build): lintian finds no
+# error, the desktop entry and the AppStream metainfo validate, the program's package holds the
+# installed layout, and DKMS builds the driver from the driver package's sources (in trees of
+# its own: nothing on this machine changes) against the headers of the kernel the QEMU tests
+# boot. The packages stay in BUILD_DIR/package-test for the install test.
+# Usage: package_test.sh SOURCE_DIR BUILD_DIR
 set -eu
 source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
 cd "$source_dir"
 
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in lintian desktop-file-validate appstreamcli dpkg-deb; do
+for tool in lintian desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps cpack; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
 version=$(sed -n 's/^project(oscyloskop VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb=build/oscyloskop_${version}_amd64.deb
-dkms_deb=build/oscyloskop-dkms_${version}_all.deb
-rm -f "$deb" "$dkms_deb"
-scripts/package.sh
+out=$build_dir/package-test
+rm -rf "$out"
+mkdir -p "$out"
+deb=$out/oscyloskop_${version}_amd64.deb
+dkms_deb=$out/oscyloskop-dkms_${version}_all.deb
+started=$(date +%s)
+scripts/debs-from-build.sh "$build_dir" "$out"
+echo "packaged in $(($(date +%s) - started)) s"
 for package in "$deb" "$dkms_deb"; do
   [ -f "$package" ] || { echo "FAIL: no $package"; exit 1; }
 done
@@ -28,17 +35,18 @@ check() {
 }
 
 # lintian's findings, all shown; errors fail.
-lintian --info "$deb" "$dkms_deb" >build/lintian.txt 2>&1 || true
-grep -v 'running with root privileges' build/lintian.txt | sed 's/^/  lintian: /'
+lintian --info "$deb" "$dkms_deb" >"$out/lintian.txt" 2>&1 || true
+grep -v 'running with root privileges' "$out/lintian.txt" | sed 's/^/  lintian: /'
 name="lintian reports no error"
-check sh -c '! grep -q "^E:" build/lintian.txt'
+no_lintian_error() { ! grep -q '^E:' "$out/lintian.txt"; }
+check no_lintian_error
 
 name="desktop entry validates"
 check desktop-file-validate packaging/oscyloskop.desktop
 name="AppStream metainfo validates"
 check appstreamcli validate --no-net packaging/io.github.oscyloskop.Oscyloskop.metainfo.xml
 
-dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >build/package-files.txt
+dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$out/package-files.txt"
 layout_check() {
   missing=0
   for path in /usr/bin/oscyloskop /usr/bin/kartolok /usr/bin/oscyloskop-record \
@@ -54,10 +62,10 @@ layout_check() {
     /usr/share/man/man1/oscyloskop-record.1.gz \
     /usr/share/man/man8/oscyloskop-setup.8.gz /usr/share/doc/oscyloskop/README.md \
     /usr/share/doc/oscyloskop/copyright /usr/share/doc/oscyloskop/changelog.gz; do
-    grep -qx "$path" build/package-files.txt || { echo "  missing: $path"; missing=1; }
+    grep -qx "$path" "$out/package-files.txt" || { echo "  missing: $path"; missing=1; }
   done
   # The card IDs are the set-up command's to write: never shipped, so never a conffile.
-  if grep -q '^/etc' build/package-files.txt; then echo "  ships /etc"; missing=1; fi
+  if grep -q '^/etc' "$out/package-files.txt"; then echo "  ships /etc"; missing=1; fi
   [ "$missing" -eq 0 ]
 }
 name="the package holds the installed layout and nothing under /etc"
@@ -66,9 +74,9 @@ name="the dependencies come from the binaries"
 check sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6' && dpkg-deb -f '$deb' Depends | grep -q libcap2"
 
 dkms_sources_check() {
-  dpkg-deb -c "$dkms_deb" | awk '{print $NF}' | sed 's|^\./|/|' >build/dkms-files.txt
+  dpkg-deb -c "$dkms_deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$out/dkms-files.txt"
   for file in oscyloskop.c Kbuild dkms.conf; do
-    grep -qx "/usr/src/oscyloskop-$version/$file" build/dkms-files.txt || return 1
+    grep -qx "/usr/src/oscyloskop-$version/$file" "$out/dkms-files.txt" || return 1
   done
   [ "$(dpkg-deb -f "$dkms_deb" Architecture)" = all ] &&
     dpkg-deb -f "$dkms_deb" Depends | grep -q '^dkms'

@@ -91,7 +91,7 @@ rm -f "$log" "$pid_file"
 watcher=$!
 started=$(date +%s)
 timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --pid-file "$pid_file" --replay "$replay" -- \
-  qemu-system-x86_64 -m 384 -nographic -no-reboot -net none \
+  qemu-system-x86_64 -m 384 -nographic -no-reboot -net none -vga none \
   -kernel "$kernel" -initrd "$work/model-initrd.gz" -append "console=ttyS0 panic=-1 quiet" \
   -object memory-backend-memfd,id=mem,size=384M,share=on -machine pc,memory-backend=mem \
   -device x-pci-proxy-dev,id=card,addr=0x7,fd=3 \

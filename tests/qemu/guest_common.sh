@@ -32,10 +32,20 @@ prepare_guest() {
   fi
 
   # The card's driver, built against Debian's headers for exactly that kernel, warnings as errors.
+  # The tests on one kernel share the work folder: a module built there from the same sources
+  # against the same headers is taken as it is, not built again.
   headers=/usr/src/linux-headers-$version
   if [ ! -d "$headers" ]; then
     echo "FAIL: no $headers: install linux-headers-$version (scripts/install-deps.sh --test does)"
     exit 1
+  fi
+  built_from="$version $(cat "$here/../../driver/oscyloskop.c" "$here/../../driver/Kbuild" \
+    "$headers/Module.symvers" 2>/dev/null | cksum)"
+  if [ -f "$work/driver/oscyloskop.ko" ] &&
+    [ "$(cat "$work/driver/built-from" 2>/dev/null)" = "$built_from" ]; then
+    echo "PASS: the driver builds against linux-headers-$version with warnings as errors" \
+      "(the module built from these sources in $work/driver)"
+    return 0
   fi
   rm -rf "$work/driver" && mkdir -p "$work/driver"
   cp "$here/../../driver/oscyloskop.c" "$here/../../driver/Kbuild" "$work/driver/"
@@ -44,6 +54,7 @@ prepare_guest() {
     cat "$work/driver.log"
     exit 1
   fi
+  echo "$built_from" >"$work/driver/built-from"
   echo "PASS: the driver builds against linux-headers-$version with warnings as errors"
 }
 

@@ -36,18 +36,20 @@ done
 cp "$work/driver/oscyloskop.ko" "$root/lib/modules/"
 pack_initramfs "$root" "$here/guest_init.sh" "$work/initrd.gz"
 
-# The card plays a fixed record, so that each record it takes holds the same samples.
+# The card plays a fixed record, so that each record it takes holds the same samples. The guest
+# boots its kernel directly: no display, and no boot ROM on the rtl8139 (iPXE's start-up and
+# prompt only cost time before the kernel).
 write_replay "$work/replay.txt"
 log="$work/console.log"
 started=$(date +%s)
 timeout 240 "$bin_dir/oscyloskop-card-model" --spawn --spawn-fd 3 --replay "$work/replay.txt" -- \
   "$bin_dir/oscyloskop-card-model" --id 1234:05c2 --spawn --spawn-fd 4 -- \
-  qemu-system-x86_64 -m 256 -nographic -no-reboot -net none \
+  qemu-system-x86_64 -m 256 -nographic -no-reboot -net none -vga none \
   -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 panic=-1 quiet" \
   -object memory-backend-memfd,id=mem,size=256M,share=on -machine pc,memory-backend=mem \
   -device x-pci-proxy-dev,id=card,addr=0x4,fd=3 \
-  -device rtl8139,mac=52:54:00:12:34:57,addr=0x5 \
+  -device rtl8139,mac=52:54:00:12:34:57,addr=0x5,romfile= \
   -device x-pci-proxy-dev,id=second,addr=0x6,fd=4 \
   </dev/null >"$log" 2>&1 || true
 echo "guest ran for $(($(date +%s) - started)) s"

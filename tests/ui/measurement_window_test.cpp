@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <optional>
 
 #include "acquisition/record_settings.h"
+#include "card/simulated/simulated_inputs.h"
 #include "formats/record_file.h"
 #include "formats/record_time.h"
 #include "measurements/units.h"
@@ -36,6 +38,22 @@ namespace {
 
 using testing_support::SendMouse;
 using Cursor = ui::ScopeChart::Cursor;
+
+// A figure of the measurement table's row `row` ("czestotliwosc") in INP1's column (0) or
+// INP2's (1), in the unit it is shown in; nothing when the row or a number is missing.
+std::optional<double> TableFigure(const QString& text, const QString& row, int column) {
+  for (const QString& line : text.split('\n')) {
+    if (!line.startsWith(row + ' ')) continue;
+    // The row's name takes 18 characters, INP1's column 22 (measurements::BlockText).
+    const QString cell = column == 0 ? line.mid(18, 22) : line.mid(40);
+    const QString number = cell.trimmed().section(' ', 0, 0).replace(',', '.');
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (ok) return value;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 class MeasurementWindowTest : public testing_support::MenuFormTest {
  protected:
@@ -68,8 +86,18 @@ TEST_F(MeasurementWindowTest, FollowsEachNewRecordAndCopiesItsText) {
   EXPECT_TRUE(first.startsWith("Rekord z ")) << first.toStdString();
   EXPECT_TRUE(first.contains("Czestotliwosc probkowania 1kHz, 512 probek")) << first.toStdString();
   EXPECT_TRUE(first.contains("Wartosci w kodach przetwornika"));
-  EXPECT_TRUE(first.contains(QRegularExpression("czestotliwosc +[0-9.]+ Hz")))
+  // The simulated card's signals at their own frequencies (10 Hz sine, 4 Hz square) within
+  // 0.2 %: the card's noise (4 counts on the sine's slope of 94 counts a sample at 1 kHz) moves
+  // a crossing by up to 0.05 sample, and the text shows four digits.
+  EXPECT_TRUE(first.contains(QRegularExpression("\nczestotliwosc +[0-9.,]+ Hz +[0-9.,]+ Hz\n")))
       << first.toStdString();
+  const double sineHz = 1e9 / card::SimulatedInputs::kSinePeriodNs;
+  const double squareHz = 1e9 / card::SimulatedInputs::kSquarePeriodNs;
+  const auto inp1Hz = TableFigure(first, "czestotliwosc", 0);
+  const auto inp2Hz = TableFigure(first, "czestotliwosc", 1);
+  ASSERT_TRUE(inp1Hz && inp2Hz) << first.toStdString();
+  EXPECT_NEAR(*inp1Hz, sineHz, 2e-3 * sineHz) << first.toStdString();
+  EXPECT_NEAR(*inp2Hz, squareHz, 2e-3 * squareHz) << first.toStdString();
 
   // A record taken at another rate: the window follows it, with the new rate.
   ui().czest->setFocus();

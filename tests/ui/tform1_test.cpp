@@ -6,11 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <span>
 
 #include "card/runtime_error.h"
+#include "card/simulated/simulated_inputs.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/dialogs/operator_dialogs.h"
 #include "ui/main_window/caption_fit.h"
@@ -21,6 +31,21 @@ using testing_support::FormTest;
 using testing_support::PortAccess;
 
 constexpr std::uint32_t kStart = 0x007F8074;
+
+// Rising crossings of zero, with a dead band wider than the simulated card's noise.
+int RisingCrossings(std::span<const std::int32_t> samples, int band) {
+  int crossings = 0;
+  std::optional<bool> high;
+  for (const std::int32_t v : samples) {
+    if (v > band) {
+      if (high == false) ++crossings;
+      high = true;
+    } else if (v < -band) {
+      high = false;
+    }
+  }
+  return crossings;
+}
 
 TEST_F(FormTest, StartsFoundWithLayoutDefaults) {
   ui::Tform1& w = Open();
@@ -60,38 +85,76 @@ TEST_F(FormTest, StartsFoundWithLayoutDefaults) {
   EXPECT_EQ(w.Timer3().interval(), 300);
 }
 
-TEST_F(FormTest, WindowAndControlsSitWhereTheLayoutPutsThem) {
+// The part of a control the operator sees: a check box's indicator and caption, not the empty
+// rest of its rectangle (the layout lets that run under a neighbour); any other control whole.
+QRect SeenRect(const QWidget& control) {
+  const auto* box = qobject_cast<const QCheckBox*>(&control);
+  if (box == nullptr) return control.geometry();
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+  const int width = contents.left() + box->fontMetrics().horizontalAdvance(box->text());
+  return {box->pos(), QSize(std::min(width, box->width()), box->height())};
+}
+
+// What the operator sees of the window: fixed, in the layout's colour and face; every control
+// whole inside it, none covering another's indicator or caption (rows may touch by one pixel
+// line); the chart at the
+// top left up to the control column and the row of START and STOP; the command buttons one
+// under another in their order, START, STOP, Cyfry START, Cyfry STOP side by side in theirs.
+TEST_F(FormTest, TheOperatorSeesEveryControlWholeAndInItsPlace) {
   ui::Tform1& w = Open();
+  w.show();
   EXPECT_EQ(w.size(), QSize(662, 458));
   EXPECT_EQ(w.minimumSize(), w.maximumSize());  // not resizable
   EXPECT_EQ(w.windowType(), Qt::Window);        // not a tool window
   EXPECT_EQ(w.palette().color(QPalette::Window), QColor(242, 209, 142));
   EXPECT_EQ(w.font().pixelSize(), 11);
-  struct Place {
-    QWidget* widget;
-    QRect rect;
-  };
-  const Place places[] = {
-      {ui().Chart1, {8, 8, 529, 401}},        {ui().Button1, {544, 24, 113, 17}},
-      {ui().Button2, {544, 40, 113, 17}},     {ui().Button3, {544, 56, 113, 17}},
-      {ui().Button4, {544, 72, 113, 17}},     {ui().Button5, {544, 88, 113, 17}},
-      {ui().czest, {544, 136, 113, 16}},      {ui().dlug, {544, 200, 113, 16}},
-      {ui().ScrollBar1, {544, 248, 113, 16}}, {ui().Button11, {632, 368, 25, 17}},
-      {ui().Edit1, {600, 408, 57, 17}},       {ui().Button6, {544, 432, 113, 17}},
-      {ui().Button7, {8, 416, 89, 33}},       {ui().Button8, {104, 416, 89, 33}},
-      {ui().Button9, {216, 416, 73, 33}},     {ui().Button10, {296, 416, 73, 33}},
-  };
-  for (const auto& [widget, rect] : places) {
-    EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+
+  const QRect window = w.rect();
+  const QList<QWidget*> controls = w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(controls.size(), 30);
+  for (QWidget* control : controls) {
+    const std::string name = control->objectName().toStdString();
+    EXPECT_TRUE(control->isVisible()) << name;
+    EXPECT_GE(control->width(), 5) << name;
+    EXPECT_GE(control->height(), 5) << name;
+    EXPECT_TRUE(window.contains(control->geometry())) << name;
   }
-  // Labels and check boxes keep their top-left corner.
-  EXPECT_EQ(ui().Label4->pos(), QPoint(552, 8));
-  EXPECT_EQ(ui().Label1->pos(), QPoint(472, 440));
-  EXPECT_EQ(ui().Label5->pos(), QPoint(376, 416));
-  EXPECT_EQ(ui().Label6->pos(), QPoint(376, 432));
-  EXPECT_EQ(ui().poz->pos(), QPoint(544, 272));
-  EXPECT_EQ(ui().zakres->pos(), QPoint(544, 392));
-  EXPECT_EQ(ui().CheckBox1->pos(), QPoint(424, 416));
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    for (qsizetype j = i + 1; j < controls.size(); ++j) {
+      const QRect overlap = SeenRect(*controls[i]) & SeenRect(*controls[j]);
+      EXPECT_TRUE(overlap.isEmpty() || overlap.height() <= 1)
+          << controls[i]->objectName().toStdString() << " and "
+          << controls[j]->objectName().toStdString();
+    }
+  }
+
+  const QRect chart = ui().Chart1->geometry();
+  EXPECT_LE(chart.left(), 8);
+  EXPECT_LE(chart.top(), 8);
+  const QList<QPushButton*> column{ui().Button1, ui().Button2, ui().Button3, ui().Button4,
+                                   ui().Button5};
+  const QList<QPushButton*> row{ui().Button7, ui().Button8, ui().Button9, ui().Button10};
+  for (QPushButton* button : column) {
+    const std::string name = button->objectName().toStdString();
+    EXPECT_EQ(button->x(), ui().Button1->x()) << name;
+    EXPECT_EQ(button->width(), ui().Button1->width()) << name;
+    EXPECT_GT(button->x(), chart.right()) << name;
+    EXPECT_LE(button->x() - chart.right(), 8) << name;  // the chart reaches the column
+  }
+  for (qsizetype k = 1; k < column.size(); ++k) {
+    EXPECT_GE(column[k]->y(), column[k - 1]->geometry().bottom()) << k;
+  }
+  for (QPushButton* button : row) {
+    const std::string name = button->objectName().toStdString();
+    EXPECT_EQ(button->y(), ui().Button7->y()) << name;
+    EXPECT_GT(button->y(), chart.bottom()) << name;
+    EXPECT_LE(button->y() - chart.bottom(), 8) << name;  // the chart reaches the row
+  }
+  for (qsizetype k = 1; k < row.size(); ++k) {
+    EXPECT_GT(row[k]->x(), row[k - 1]->geometry().right()) << k;
+  }
 }
 
 TEST_F(FormTest, EveryCaptionFitsItsControlInsideTheWindow) {
@@ -305,7 +368,25 @@ TEST_F(FormTest, FullCycleReadsAndPlotsThenRepeats) {
   EXPECT_EQ(ui().Chart1->Series(0)->dataCount(), 512);
   EXPECT_EQ(ui().Chart1->Series(1)->dataCount(), 512);
   EXPECT_TRUE(w.Timer1().isActive());
-  EXPECT_NE(w.state().Inp1[100], 0);                                     // the simulated sine
+  // The record is the simulated card's signals, 512 ms of them at 1 kHz in the wide range,
+  // wherever their phase fell: the 10 Hz sine reaches both its peaks (a sample lies within
+  // 0.8 counts of each) inside its amplitude and noise, and crosses zero upwards 5 or 6 times;
+  // the 4 Hz square sits on its two levels and rises 2 or 3 times.
+  using Inputs = card::SimulatedInputs;
+  const int sine = static_cast<int>(Inputs::kSineAmplitude);
+  const int square = static_cast<int>(Inputs::kSquareAmplitude);
+  const std::span<const std::int32_t> inp1(w.state().Inp1.data(), 512);
+  const std::span<const std::int32_t> inp2(w.state().Inp2.data(), 512);
+  const auto [low, high] = std::minmax_element(inp1.begin(), inp1.end());
+  EXPECT_GE(*low, -sine - Inputs::kNoise);
+  EXPECT_LE(*low, -sine + Inputs::kNoise + 1);
+  EXPECT_GE(*high, sine - Inputs::kNoise - 1);
+  EXPECT_LE(*high, sine + Inputs::kNoise);
+  const int sineRises = RisingCrossings(inp1, 100);
+  EXPECT_TRUE(sineRises == 5 || sineRises == 6) << sineRises;
+  for (const std::int32_t v : inp2) EXPECT_LE(std::abs(std::abs(v) - square), Inputs::kNoise) << v;
+  const int squareRises = RisingCrossings(inp2, 100);
+  EXPECT_TRUE(squareRises == 2 || squareRises == 3) << squareRises;
   QTRY_COMPARE_WITH_TIMEOUT(MemoryReads(), std::size_t{2 * 513}, 5000);  // and again
   QTest::mouseClick(ui().Button8, Qt::LeftButton);
   EXPECT_FALSE(w.Timer1().isActive());
@@ -714,12 +795,38 @@ TEST_F(FormTest, NoCardAnswersGivesNoCardCaption) {
   EXPECT_EQ(Commands(), std::vector<std::uint32_t>{kStart});
 }
 
-TEST(OperatorDialogsTest, ErrorBoxAddsPeriodWithStopIconAndTitle) {
+// What a box shows once open: its title, the text of its visible labels, the icon it shows (a
+// null image: none), and its visible buttons' captions.
+struct SeenBox {
+  QString title;
+  QStringList texts;
+  QImage icon;
+  QStringList buttons;
+};
+
+SeenBox Seen(QMessageBox& box) {
+  box.show();
+  SeenBox seen{box.windowTitle(), {}, {}, {}};
+  for (QLabel* label : box.findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    if (!label->pixmap().isNull()) seen.icon = label->pixmap().toImage();
+    if (!label->text().isEmpty()) seen.texts << label->text();
+  }
+  for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+    if (button->isVisible()) seen.buttons << button->text().remove('&');
+  }
+  return seen;
+}
+
+TEST(OperatorDialogsTest, ErrorBoxShowsTheMessageWithAPeriodAStopIconAndOk) {
   const auto box = ui::MakeErrorBox("oscyloskop", "File not found");
-  EXPECT_EQ(box->text(), "File not found.");
-  EXPECT_EQ(box->windowTitle(), "oscyloskop");
-  EXPECT_EQ(box->icon(), QMessageBox::Critical);
-  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+  const SeenBox seen = Seen(*box);
+  EXPECT_EQ(seen.title, "oscyloskop");
+  EXPECT_EQ(seen.texts, QStringList{"File not found."});
+  EXPECT_FALSE(seen.icon.isNull());
+  const QMessageBox stop(QMessageBox::Critical, "", "");
+  EXPECT_EQ(seen.icon, stop.iconPixmap().toImage());  // the stop sign
+  EXPECT_EQ(seen.buttons, QStringList{"OK"});
   EXPECT_EQ(box->parent(), nullptr);
 }
 
@@ -728,14 +835,20 @@ TEST(ProgramIconTest, BuiltInForTitleAndTaskBars) {
   for (const int side : {48, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
 
+// The help box shows its one line and one OK, no icon; Enter and Esc both close it through OK.
 TEST(OperatorDialogsTest, HelpBoxHasNoIconAndOneOkForEnterAndEsc) {
-  const auto box = ui::MakeHelpBox("oscyloskop");
-  EXPECT_EQ(box->text(), "Otworz plik \"tryby_pracy.txt\" ");
-  EXPECT_EQ(box->windowTitle(), "oscyloskop");
-  EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
-  EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Ok));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    const auto box = ui::MakeHelpBox("oscyloskop");
+    const SeenBox seen = Seen(*box);
+    EXPECT_EQ(seen.title, "oscyloskop");
+    EXPECT_EQ(seen.texts, QStringList{"Otworz plik \"tryby_pracy.txt\" "});
+    EXPECT_TRUE(seen.icon.isNull());
+    ASSERT_EQ(seen.buttons, QStringList{"OK"});
+    QTest::keyClick(box.get(), key);
+    EXPECT_FALSE(box->isVisible()) << key;
+    ASSERT_NE(box->clickedButton(), nullptr) << key;
+    EXPECT_EQ(box->clickedButton()->text().remove('&'), "OK") << key;
+  }
 }
 
 }  // namespace

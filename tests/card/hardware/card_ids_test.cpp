@@ -36,8 +36,7 @@ TEST(ReadIdFileTest, SkipsCommentsWholeLineOrAfterAnIdAndNamesBadLines) {
 TEST(IdFilesTest, InstalledFileFirstThenTheOneBesideTheProgram) {
   const auto files = card::IdFiles("/opt/scope/bin");
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].filename(), "kartolok.ids");
-  EXPECT_EQ(files[0].parent_path().filename(), "oscyloskop");
+  EXPECT_EQ(files[0], "/etc/oscyloskop/kartolok.ids");  // where oscyloskop-setup writes them
   EXPECT_EQ(files[1], "/opt/scope/bin/kartolok.ids");
   EXPECT_EQ(card::IdFiles("").size(), 1u);
 }
