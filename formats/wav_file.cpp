@@ -167,8 +167,8 @@ std::optional<DataSizes> DataChunk(const Source& source) {
   for (int chunks = 0; chunks < 64 && at + 8 <= size; ++chunks) {
     unsigned char chunk[8];
     if (source.ReadAt(static_cast<sf_count_t>(at), chunk, 8) != 8) return std::nullopt;
-    const std::uint64_t length =
-        chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
+    const std::uint64_t length = std::uint64_t{chunk[4]} | std::uint64_t{chunk[5]} << 8 |
+                                 std::uint64_t{chunk[6]} << 16 | std::uint64_t{chunk[7]} << 24;
     if (std::memcmp(chunk, "data", 4) == 0) {
       // 0 and 0xFFFFFFFF: a stream's writer that never came back to fill the size in.
       if (length == 0 || length == 0xFFFFFFFFu) return std::nullopt;

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 scripts/build.sh -DOSCYLOSKOP_TESTS=ON -DOSCYLOSKOP_BENCH=ON -DOSCYLOSKOP_WERROR=ON
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DOSCYLOSKOP_FUZZ=ON >/dev/null
+  -DOSCYLOSKOP_FUZZ=ON -DOSCYLOSKOP_WERROR=ON >/dev/null
 cmake --build build-fuzz
 status=0
 ctest --test-dir build-fuzz --output-on-failure -j2 "$@" || status=$?
