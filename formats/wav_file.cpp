@@ -179,6 +179,59 @@ std::optional<DataSizes> DataChunk(const Source& source) {
   return std::nullopt;
 }
 
+// A member of a RIFF file's LIST (or INFO) chunk that claims 2 GiB or more. libsndfile (1.2)
+// never comes back from opening such a file: the size wraps its bound check, it jumps back
+// and reads the same members again for ever. No real file has one, so the file is refused
+// before libsndfile sees it. The walk is RIFF's (RIFX with big-endian sizes, RF64 alike).
+struct OversizedMember {
+  std::uint64_t at = 0;  // the member's byte in the file
+  std::uint32_t claimed = 0;
+};
+std::optional<OversizedMember> OversizedListMember(const Source& source) {
+  unsigned char header[4];
+  if (source.ReadAt(0, header, 4) != 4) return std::nullopt;
+  const bool bigEndian = std::memcmp(header, "RIFX", 4) == 0;
+  if (!bigEndian && std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0) {
+    return std::nullopt;
+  }
+  const auto word = [bigEndian](const unsigned char* b) {
+    return bigEndian ? std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
+                           std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]}
+                     : std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 |
+                           std::uint32_t{b[1]} << 8 | std::uint32_t{b[0]};
+  };
+  const auto size = static_cast<std::uint64_t>(source.size);
+  const auto read = [&source](std::uint64_t at, unsigned char* out, sf_count_t count) {
+    return source.ReadAt(static_cast<sf_count_t>(at), out, count) == count;
+  };
+  // Every chunk to the file's end: a crafted file may put its LIST after many others.
+  std::uint64_t at = 12;
+  for (int chunks = 0; chunks < 65536 && at + 8 <= size; ++chunks) {
+    unsigned char chunk[8];
+    if (!read(at, chunk, 8)) break;
+    const std::uint64_t length = word(chunk + 4);
+    if (std::memcmp(chunk, "LIST", 4) == 0 || std::memcmp(chunk, "INFO", 4) == 0) {
+      const std::uint64_t end = std::min(size, at + 8 + length);
+      for (std::uint64_t member = at + 8; member + 4 <= end;) {
+        unsigned char head[8];
+        if (!read(member, head, 4)) break;
+        // The list's type is a name without a size; a zero or a data chunk ends the list.
+        if (std::memcmp(head, "INFO", 4) == 0 || std::memcmp(head, "adtl", 4) == 0) {
+          member += 4;
+          continue;
+        }
+        if (word(head) == 0 || std::memcmp(head, "data", 4) == 0) break;
+        if (!read(member + 4, head + 4, 4)) break;
+        const std::uint32_t claimed = word(head + 4);
+        if (claimed >= 0x80000000u) return OversizedMember{member, claimed};
+        member += 8 + claimed + (claimed & 1);
+      }
+    }
+    at += 8 + length + (length & 1);
+  }
+  return std::nullopt;
+}
+
 // libsndfile's reason for the last failure, or `fallback` when it has none to give.
 std::string LibraryReason(SNDFILE* file, const std::string& fallback) {
   return sf_error(file) != SF_ERR_NO_ERROR ? sf_strerror(file) : fallback;
@@ -298,6 +351,11 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
   if (!OpenSource(file, source, why)) return std::nullopt;
   if (source.size == 0) {
     why.what = "the file is empty";  // a FIFO's writer that wrote nothing
+    return std::nullopt;
+  }
+  if (const auto member = OversizedListMember(source)) {
+    why.what = "the file's LIST chunk is damaged: its member at byte " +
+               std::to_string(member->at) + " claims " + std::to_string(member->claimed) + " bytes";
     return std::nullopt;
   }
   SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
