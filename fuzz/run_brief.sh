@@ -13,5 +13,7 @@ mkdir -p "$work/corpus"
 # Undefined behaviour stops the run (the targets are also built not to recover from it).
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export UBSAN_OPTIONS
-exec "$target" -runs="$runs" -seed=1 -print_final_stats=1 -artifact_prefix="$work/" \
+# An input takes milliseconds: one still running after 300 s is a hang, reported with the input
+# saved before ctest's own limit ends the run without it.
+exec "$target" -runs="$runs" -seed=1 -timeout=300 -print_final_stats=1 -artifact_prefix="$work/" \
   "$work/corpus" "$@"
