@@ -1,9 +1,11 @@
 #include "fuzz/record_reads.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "card/ports.h"
 #include "formats/record_file.h"
 #include "formats/sample_checks.h"
 #include "fuzz/input_file.h"
@@ -28,6 +30,14 @@ void CheckRecord(const formats::ReadRecordFile& read) {
   Check(!record.inp1.empty(), "a record without samples");
   Check(record.inp1.size() == record.inp2.size(), "channels of different lengths");
   Check(record.inp1.size() <= formats::kMostSamples, "more samples than the card holds");
+  Check(std::isfinite(record.sampleRateHz) && record.sampleRateHz >= 0, "a rate of no hertz");
+  // Counts are held at the samples' ends, another tool's values scaled within them.
+  for (const auto* channel : {&record.inp1, &record.inp2}) {
+    for (const double value : *channel) {
+      Check(std::isfinite(value) && value >= card::kLowestSample && value <= card::kHighestSample,
+            "a value outside the samples' range");
+    }
+  }
 }
 
 }  // namespace
