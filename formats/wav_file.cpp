@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "card/runtime_error.h"
 #include "formats/record_time.h"
@@ -167,14 +168,98 @@ std::optional<DataSizes> DataChunk(const Source& source) {
   for (int chunks = 0; chunks < 64 && at + 8 <= size; ++chunks) {
     unsigned char chunk[8];
     if (source.ReadAt(static_cast<sf_count_t>(at), chunk, 8) != 8) return std::nullopt;
-    const std::uint64_t length =
-        chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<std::uint64_t>(chunk[7]) << 24;
+    const std::uint64_t length = std::uint64_t{chunk[4]} | std::uint64_t{chunk[5]} << 8 |
+                                 std::uint64_t{chunk[6]} << 16 | std::uint64_t{chunk[7]} << 24;
     if (std::memcmp(chunk, "data", 4) == 0) {
       // 0 and 0xFFFFFFFF: a stream's writer that never came back to fill the size in.
       if (length == 0 || length == 0xFFFFFFFFu) return std::nullopt;
       return DataSizes{length, size - (at + 8)};
     }
     at += 8 + length + (length & 1);
+  }
+  return std::nullopt;
+}
+
+// A member of a RIFF file's LIST (or INFO) chunk that claims 2 GiB or more. libsndfile (1.2)
+// never comes back from opening such a file: the size wraps its bound check, it jumps back
+// and reads the same members again for ever. No real file has one, so the file is refused
+// before libsndfile sees it.
+struct OversizedMember {
+  std::uint64_t at = 0;  // the member's byte in the file
+  std::uint32_t claimed = 0;
+};
+
+// RIFF's sizes are little-endian, RIFX's big-endian; RF64 is RIFF's (its data size is
+// elsewhere). Nothing for a file that is none of them.
+std::optional<bool> RiffBigEndian(const Source& source) {
+  char marker[4];
+  if (source.ReadAt(0, marker, 4) != 4) return std::nullopt;
+  if (std::memcmp(marker, "RIFX", 4) == 0) return true;
+  if (std::memcmp(marker, "RIFF", 4) == 0 || std::memcmp(marker, "RF64", 4) == 0) return false;
+  return std::nullopt;
+}
+
+std::uint32_t Word(const unsigned char* b, bool bigEndian) {
+  return bigEndian ? std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
+                         std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]}
+                   : std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 |
+                         std::uint32_t{b[1]} << 8 | std::uint32_t{b[0]};
+}
+
+bool ReadBytes(const Source& source, std::uint64_t at, unsigned char* out, sf_count_t count) {
+  return source.ReadAt(static_cast<sf_count_t>(at), out, count) == count;
+}
+
+// The LIST (or INFO) chunk at `at`, its members walked as libsndfile walks them: the list's
+// type ("INFO", "adtl") has no size, a zero or a data chunk ends the list.
+std::optional<OversizedMember> OversizedMemberOf(const Source& source, std::uint64_t at,
+                                                 bool bigEndian) {
+  const auto size = static_cast<std::uint64_t>(source.size);
+  unsigned char chunk[8];
+  if (!ReadBytes(source, at, chunk, 8)) return std::nullopt;
+  const std::uint64_t end = std::min(size, at + 8 + Word(chunk + 4, bigEndian));
+  for (std::uint64_t member = at + 8; member + 4 <= end;) {
+    unsigned char head[8];
+    if (!ReadBytes(source, member, head, 4)) break;
+    if (std::memcmp(head, "INFO", 4) == 0 || std::memcmp(head, "adtl", 4) == 0) {
+      member += 4;
+      continue;
+    }
+    if (Word(head, bigEndian) == 0 || std::memcmp(head, "data", 4) == 0) break;
+    if (!ReadBytes(source, member + 4, head + 4, 4)) break;
+    const std::uint32_t claimed = Word(head + 4, bigEndian);
+    if (claimed >= 0x80000000u) return OversizedMember{member, claimed};
+    member += 8 + claimed + (claimed & 1);
+  }
+  return std::nullopt;
+}
+
+// Every chunk libsndfile's reading of the header reaches, from the first after "WAVE": the
+// next one starts where a chunk's size says, except where libsndfile reads on elsewhere.
+std::optional<OversizedMember> OversizedListMember(const Source& source) {
+  const std::optional<bool> bigEndian = RiffBigEndian(source);
+  if (!bigEndian) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(source.size);
+  std::uint64_t at = 12;
+  for (int chunks = 0; chunks < 65536 && at + 8 <= size; ++chunks) {
+    unsigned char chunk[8];
+    if (!ReadBytes(source, at, chunk, 8)) break;
+    if (std::memcmp(chunk, "LIST", 4) == 0 || std::memcmp(chunk, "INFO", 4) == 0) {
+      if (const auto member = OversizedMemberOf(source, at, *bigEndian)) return member;
+    }
+    const std::uint32_t length = Word(chunk + 4, *bigEndian);
+    const std::uint64_t pad = length & 1;
+    const bool letters =
+        std::all_of(chunk, chunk + 4, [](unsigned char c) { return c >= 32 && c < 127; });
+    if (std::memcmp(chunk, "fact", 4) == 0 && length < 4) {
+      at += 12 + pad;  // a "fact" chunk is read 4 bytes long whatever its size says
+    } else if (letters) {
+      at += 8 + length + pad;
+    } else if (Word(chunk, false) != 0 && length < 0xFFFF0000u && (at + 8) % 4 != 0) {
+      at += 5 + pad;  // a marker of no letters off a 4-byte boundary: 3 bytes back, and on
+    } else {
+      break;  // any other marker of no letters ends the header
+    }
   }
   return std::nullopt;
 }
@@ -305,6 +390,11 @@ std::optional<FileRecord> ReadWavChannels(const std::filesystem::path& file,
   if (!OpenSource(file, source, why)) return std::nullopt;
   if (source.size == 0) {
     why.what = "the file is empty";  // a FIFO's writer that wrote nothing
+    return std::nullopt;
+  }
+  if (const auto member = OversizedListMember(source)) {
+    why.what = "the file's LIST chunk is damaged: its member at byte " +
+               std::to_string(member->at) + " claims " + std::to_string(member->claimed) + " bytes";
     return std::nullopt;
   }
   SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};

@@ -61,6 +61,34 @@ std::string Floats(std::initializer_list<float> values) {
   return bytes;
 }
 
+// A WAV (RIFF, or RIFX with big-endian sizes) whose LIST chunk holds, after a comment, a member
+// claiming `claimed` bytes. libsndfile jumps back 16 bytes there, onto bytes that lead it to the
+// same member again, and never returns: the reader must refuse the file before it opens it.
+// `shortFact`: a "fact" chunk of size 0 before the LIST, which libsndfile reads 4 bytes long
+// (and so finds the LIST where the sizes alone would not).
+std::string WavWithListMember(std::uint32_t claimed, bool bigEndian, bool shortFact = false) {
+  const auto word = [bigEndian](std::uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      text += static_cast<char>(value >> shift & 0xFF);
+    }
+    return text;
+  };
+  const auto chunk = [&word](const std::string& id, const std::string& body) {
+    return id + word(static_cast<std::uint32_t>(body.size()), 4) + body;
+  };
+  // One channel of 16-bit PCM at 8 kHz.
+  const std::string format =
+      word(1, 2) + word(1, 2) + word(8000, 4) + word(16000, 4) + word(2, 2) + word(16, 2);
+  const std::string list =
+      "INFO" + chunk("ICMT", std::string(8, '\xFF')) + std::string(4, '\xFF') + word(claimed, 4);
+  const std::string fact = shortFact ? "fact" + word(0, 4) + word(32, 4) : std::string();
+  const std::string body = "WAVE" + chunk("fmt ", format) + fact + chunk("LIST", list) +
+                           chunk("data", std::string(64, '\0'));
+  return chunk(bigEndian ? "RIFX" : "RIFF", body);
+}
+
 struct Damage {
   const char* name;
   const char* file;
@@ -91,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                "the file ends after " +
                    std::to_string((4000 - (Bytes(Record(1024), Format::Wav).size() - 8192)) / 8) +
                    " of its 1024 samples"},
+        // The member at byte 64 (after the header, the format chunk, "INFO" and the comment).
+        Damage{"WavListMemberOfFourGiB", "list.wav",
+               [](const TempDir&) { return WavWithListMember(0xFFFFFFF0, false); },
+               "the file's LIST chunk is damaged: its member at byte 64 claims 4294967280 bytes"},
+        Damage{"WavBigEndianListMemberOfFourGiB", "rifx.wav",
+               [](const TempDir&) { return WavWithListMember(0xFFFFFFEF, true); },
+               "the file's LIST chunk is damaged: its member at byte 64 claims 4294967279 bytes"},
+        Damage{"WavListMemberAfterShortFact", "fact.wav",
+               [](const TempDir&) { return WavWithListMember(0xFFFFFFF0, false, true); },
+               "the file's LIST chunk is damaged: its member at byte 76 claims 4294967280 bytes"},
         Damage{"WavEmpty", "empty.wav", [](const TempDir&) { return std::string(); },
                "the file is empty"},
         Damage{"CsvEmpty", "empty.csv", [](const TempDir&) { return std::string(); },
