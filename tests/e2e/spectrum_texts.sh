@@ -45,7 +45,8 @@ widmo_text() {
 
 begin_program_test "$bin_dir"
 widmo_text live
-for channel in INP1 INP2; do
+# OCR reads the 1 of "INP1" as "l" or "L" now and then, among the plot's labels above the text.
+for channel in 'INP[1lL]' INP2; do
   grep -Eq "^$channel: podstawowa [0-9.]+ Hz, -?[0-9.]+ dBFS" "$work/live.txt" ||
     fail "no fundamental of $channel in Widmo"
 done

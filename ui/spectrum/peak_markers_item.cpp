@@ -64,10 +64,15 @@ void PeakMarkersItem::draw(QCPPainter* painter) {
     const QSizeF size(metrics.horizontalAdvance(marker.label) + 6, metrics.height() + 2);
     const double above = tip.y() - kMarkerSize - 2 - size.height();
     const double middle = tip.y() - kMarkerSize / 2.0 - size.height() / 2;
+    // Above a marker near the plot's side, the label is moved in to stand inside the plot.
+    const auto aboveFrom = [&](double left) {
+      left = std::clamp(left, area.left() + 1,
+                        std::max(area.left() + 1, area.right() - size.width() - 1));
+      return QRectF(QPointF(left, above), size);
+    };
     const std::array<QRectF, 5> places{
-        QRectF(QPointF(tip.x() - size.width() / 2, above), size),
-        QRectF(QPointF(tip.x() - kMarkerSize, above), size),
-        QRectF(QPointF(tip.x() + kMarkerSize - size.width(), above), size),
+        aboveFrom(tip.x() - size.width() / 2), aboveFrom(tip.x() - kMarkerSize),
+        aboveFrom(tip.x() + kMarkerSize - size.width()),
         QRectF(QPointF(tip.x() + kMarkerSize, middle), size),
         QRectF(QPointF(tip.x() - kMarkerSize - size.width(), middle), size)};
     const auto free = std::find_if(places.begin(), places.end(), [&](const QRectF& place) {

@@ -1,8 +1,9 @@
 // The spectra's peaks on the plot: a small triangle in the trace's colour standing on each peak,
 // and its label beside it where there is room. Labels are placed when the plot is drawn, so they
 // follow a zoom or a drag: the fundamentals first, then the peaks highest first, each above its
-// marker or, where that would run over another label, a marker, the legend or the plot's edge,
-// to its side; a label with no room is left out and its marker stays.
+// marker (moved in from the plot's sides) or, where that would run over another label, a marker,
+// the legend or the plot's edge, to its side; a label with no room is left out and its marker
+// stays.
 #pragma once
 
 #include <qcustomplot.h>
