@@ -1,7 +1,8 @@
 #!/bin/sh
 # What "Widmo" says, read off its pixels as the operator reads them (OCR): on the simulated
-# card, each channel's fundamental and its figures; on a played record of DC and noise, that no
-# tone stands clear of the noise, and no figures.
+# card, each channel's fundamental and its figures, and on the plot itself the frequency axis
+# in hertz in its tick labels and a peak's label of frequency and level; on a played record of
+# DC and noise, that no tone stands clear of the noise, and no figures.
 # Usage: spectrum_texts.sh BIN_DIR
 set -eu
 . "$(dirname "$0")/../support/x_server.sh"
@@ -11,26 +12,58 @@ skip_without_display_tools
 command -v tesseract >/dev/null || { echo "SKIP: tesseract is not installed"; exit 77; }
 
 # widmo_text NAME: Widmo opened from the chart's menu; the text OCR reads off the window, in
-# $work/NAME.txt (the picture in $work/NAME.png).
+# $work/NAME.txt (the picture in $work/NAME.png); the lines it reads on the plot alone, below
+# the row of choices ("Okno:", "Jednostka:") and above the text under the plot (from its first
+# line: "Wartosci ...", "Widmo sredniej ...", "INP1: ..."), in $work/NAME-plot.txt.
 widmo_text() {
   choose_from_chart_menu 6
   wait_for_window "$program_pid" '^Widmo$'
   sleep 1.5 # a few records, each refresh at most five times a second
   visible_part "$window"
   "$bin_dir/screen_probe" "$X" "$Y" "$width" "$height" "$work/$1.png" >/dev/null
-  tesseract "$work/$1.png" "$work/$1" >/dev/null 2>&1 || fail "tesseract could not read $1.png"
+  tesseract "$work/$1.png" "$work/$1" txt tsv >/dev/null 2>&1 ||
+    fail "tesseract could not read $1.png"
   sed 's/^/  read: /' "$work/$1.txt" | grep -v '^  read: *$'
+  # The words' boxes: level 5 rows are words (left, top, width, height in columns 7 to 10).
+  awk -F '\t' '
+    NR == FNR {
+      if ($1 == 5 && $12 ~ /^(Okno|Jednostka):/ && $8 + $10 > choices) choices = $8 + $10
+      if ($1 == 5 && $12 ~ /^(Wartosci|Widmo|INP[12]:|podstawowa)/ && (figures == "" || $8 < figures)) {
+        figures = $8
+      }
+      next
+    }
+    $1 == 5 && $12 != "" && $8 > choices && (figures == "" || $8 + $10 < figures) {
+      line = $3 "." $4 "." $5
+      if (!(line in text)) order[++lines] = line
+      text[line] = text[line] (text[line] == "" ? "" : " ") $12
+    }
+    END { for (i = 1; i <= lines; ++i) print text[order[i]] }
+  ' "$work/$1.tsv" "$work/$1.tsv" >"$work/$1-plot.txt"
+  sed 's/^/  on the plot: /' "$work/$1-plot.txt"
 }
 
 begin_program_test "$bin_dir"
 widmo_text live
-for channel in INP1 INP2; do
+# OCR reads the 1 of "INP1" as "l" or "L" now and then, among the plot's labels above the text.
+for channel in 'INP[1lL]' INP2; do
   grep -Eq "^$channel: podstawowa [0-9.]+ Hz, -?[0-9.]+ dBFS" "$work/live.txt" ||
     fail "no fundamental of $channel in Widmo"
 done
 [ "$(grep -Ec 'THD .*SNR .*SINAD' "$work/live.txt")" -eq 2 ] || fail "not both channels' figures"
 [ "$(grep -Ec 'ENOB -?[0-9]+\.[0-9]+ bit' "$work/live.txt")" -eq 2 ] || fail "not both ENOBs"
 echo "ok: both channels' fundamental and figures are on the screen"
+grep -Eq 'podstawowa|Wartosci' "$work/live-plot.txt" &&
+  fail "the plot's lines take in the text under it"
+# The frequency axis: its ticks in hertz with their prefix ("100 Hz", "2.5 kHz"), not bare numbers.
+# The peaks' labels (with their levels) left out.
+ticks=$(grep -v 'dBFS' "$work/live-plot.txt" | grep -Eo '(^|[^.0-9])[0-9]+(\.[0-9]+)? [kMG]?Hz' |
+  grep -c . || true)
+[ "$ticks" -ge 3 ] || fail "the frequency axis does not read in hertz ($ticks tick labels)"
+# A peak's label beside its marker: frequency and level.
+grep -Eq '[0-9]+(\.[0-9]+)? [kMG]?Hz -?[0-9]+\.[0-9] dBFS' "$work/live-plot.txt" ||
+  fail "no peak's label on the plot"
+echo "ok: the plot reads $ticks frequencies in hertz and a peak's label"
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 

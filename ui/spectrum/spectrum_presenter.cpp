@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/calibration/calibration_keeper.h"
+#include "ui/spectrum/spectrum_marker.h"
 #include "ui/spectrum/spectrum_window.h"
 #include "ui/tool_frame/chart_content.h"
 #include "ui/tool_frame/no_record.h"
@@ -166,7 +167,7 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
   for (const spectrum::ChannelPicture& channel : picture.channels) {
     if (channel.levels.empty()) continue;
     const QString name = QString::fromStdString(channel.name);
-    spectra.push_back({name, channel.levels});
+    spectra.push_back({name, channel.levels, MarkersOf(channel, unit, unitText)});
     const auto level = [&](double meanSquare) {
       return QString::number(spectrum::LevelIn(meanSquare, unit, channel.perCount), 'f',
                              unit == spectrum::LevelUnit::Vrms ? 6 : 2) +

@@ -8,9 +8,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "ui/chart/chart_traces.h"
 #include "ui/chart/envelope_graph.h"
+#include "ui/spectrum/frequency_ticker.h"
+#include "ui/spectrum/peak_markers_item.h"
+#include "ui/spectrum/pointer_readout.h"
 #include "ui/tool_frame/panel_view.h"
 
 namespace ui {
@@ -48,7 +52,14 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   chart_->graph(1)->setName(QStringLiteral("INP2"));
   chart_->graph(2)->removeFromLegend();
   chart_->legend->setVisible(true);
-  chart_->xAxis->setLabel(QStringLiteral("czestotliwosc [Hz]"));
+  // The frequency in the tick labels, with its prefix: "500 kHz".
+  linearTicker_.reset(new FrequencyTicker);
+  logTicker_.reset(new LogFrequencyTicker);
+  chart_->xAxis->setTicker(linearTicker_);
+  chart_->xAxis->setLabel(QStringLiteral("czestotliwosc"));
+  // Above the traces, under the readout (on the overlay layer).
+  markers_ = new PeakMarkersItem(chart_);
+  readout_ = new PointerReadout(*chart_);
   text_ = new PanelView(this);
 
   auto* controls = new QHBoxLayout;
@@ -76,15 +87,17 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(this, &SpectrumWindow::ChoiceChanged, this, [this] { followSpectra_ = true; });
   connect(logarithmic_, &QCheckBox::toggled, this, [this](bool on) {
     chart_->xAxis->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    chart_->xAxis->setTicker(on ? QSharedPointer<QCPAxisTicker>(logTicker_)
+                                : QSharedPointer<QCPAxisTicker>(linearTicker_));
     followSpectra_ = true;
-    chart_->rescaleAxes();
+    FitAxes();
     chart_->replot();
   });
   connect(chart_, &QCustomPlot::mousePress, this, [this] { followSpectra_ = false; });
   connect(chart_, &QCustomPlot::mouseWheel, this, [this] { followSpectra_ = false; });
   connect(chart_, &QCustomPlot::mouseDoubleClick, this, [this] {
     followSpectra_ = true;
-    chart_->rescaleAxes();
+    FitAxes();
     chart_->replot();
   });
 }
@@ -111,8 +124,14 @@ SpectrumSource SpectrumWindow::Source() const {
 void SpectrumWindow::Show(const std::vector<SpectrumLevels>& spectra, double binHz,
                           const QString& levelTitle, int averaged, const QString& text) {
   const bool bins = binHz <= 0;
-  chart_->xAxis->setLabel(bins ? QStringLiteral("prazek") : QStringLiteral("czestotliwosc [Hz]"));
+  chart_->xAxis->setLabel(bins ? QStringLiteral("prazek") : QStringLiteral("czestotliwosc"));
+  const QString unit = bins ? QString() : QStringLiteral("Hz");
+  linearTicker_->SetUnit(unit);
+  logTicker_->SetUnit(unit);
   chart_->yAxis->setLabel(levelTitle);
+  readout_->SetUnits(levelTitle, !bins);
+  std::vector<PeakMarkersItem::Marker> markers;
+  std::size_t mostBins = 0;
   for (int g = 0; g < chart_->graphCount(); ++g) {
     QCPGraph* graph = chart_->graph(g);
     const auto given =
@@ -134,21 +153,35 @@ void SpectrumWindow::Show(const std::vector<SpectrumLevels>& spectra, double bin
       }
       graph->setName(given->name);
       graph->addToLegend();
+      mostBins = std::max(mostBins, levels.size());
+      for (const SpectrumMarker& marker : given->markers) {
+        markers.push_back({bins ? marker.bin : marker.frequencyHz, marker.level, marker.rank,
+                           marker.label, graph->pen().color()});
+      }
     } else {
       graph->removeFromLegend();
     }
     graph->setData(keys, values, true);
   }
-  if (followSpectra_) {
-    chart_->rescaleAxes();
-    const QCPRange levels = chart_->yAxis->range();
-    chart_->yAxis->setRange(levels.lower - 0.05 * levels.size(),
-                            levels.upper + 0.05 * levels.size());
-  }
+  markers_->SetMarkers(std::move(markers));
+  // Spectra of another rate, length or unit span other axes: the operator's view of the last
+  // ones means nothing for them.
+  const Span span{binHz, mostBins, levelTitle};
+  if (span != span_) followSpectra_ = true;
+  span_ = span;
+  if (followSpectra_) FitAxes();
+  readout_->Refresh();
   chart_->replot();
   count_->setText(QStringLiteral("Usrednione rekordy: %1").arg(averaged));
   text_->SetText(text);
   text_->updateGeometry();
+}
+
+void SpectrumWindow::FitAxes() {
+  chart_->rescaleAxes();
+  // Room above the highest peak for its label.
+  const QCPRange levels = chart_->yAxis->range();
+  chart_->yAxis->setRange(levels.lower - 0.05 * levels.size(), levels.upper + 0.15 * levels.size());
 }
 
 QString SpectrumWindow::Text() const {

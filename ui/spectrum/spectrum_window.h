@@ -3,12 +3,14 @@
 // the peaks and converter figures; not modal, beside the main window.
 #pragma once
 
+#include <QSharedPointer>
 #include <QWidget>
 #include <vector>
 
 #include "spectrum/levels.h"
 #include "spectrum/spectrum_average.h"
 #include "spectrum/window_function.h"
+#include "ui/spectrum/spectrum_marker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +20,11 @@ class QSpinBox;
 
 namespace ui {
 
+class FrequencyTicker;
+class LogFrequencyTicker;
 class PanelView;
+class PeakMarkersItem;
+class PointerReadout;
 
 // What the spectra are taken of.
 enum class SpectrumSource { Channels, Math };
@@ -26,7 +32,8 @@ enum class SpectrumSource { Channels, Math };
 // One spectrum drawn: "INP1" (red), "INP2" (blue) or the math trace (violet, by its name).
 struct SpectrumLevels {
   QString name;
-  std::vector<double> levels;  // per bin, in the chosen unit
+  std::vector<double> levels;           // per bin, in the chosen unit
+  std::vector<SpectrumMarker> markers;  // its peaks, marked on the plot
 };
 
 class SpectrumWindow : public QWidget {
@@ -57,12 +64,17 @@ class SpectrumWindow : public QWidget {
   QSpinBox* RecordsBox() const { return records_; }
   QComboBox* SourceBox() const { return source_; }
   QCustomPlot* Chart() const { return chart_; }
+  PeakMarkersItem* Markers() const { return markers_; }
+  PointerReadout* Readout() const { return readout_; }
 
  signals:
   // A choice changed: the spectra are taken again (and the averaging restarts).
   void ChoiceChanged();
 
  private:
+  // Both axes to the spectra shown, with room above the highest peak for its label.
+  void FitAxes();
+
   QComboBox* window_;
   QComboBox* unit_;
   QComboBox* averaging_;
@@ -72,9 +84,21 @@ class SpectrumWindow : public QWidget {
   QLabel* count_;
   QCustomPlot* chart_;
   PanelView* text_;
-  // The axes follow the spectra until the operator drags or zooms; a new choice or a double
-  // click gives them back to the spectra.
+  PeakMarkersItem* markers_;
+  PointerReadout* readout_;
+  QSharedPointer<FrequencyTicker> linearTicker_;
+  QSharedPointer<LogFrequencyTicker> logTicker_;
+  // The axes follow the spectra until the operator drags or zooms; a new choice, a double click
+  // or spectra of another span (another rate, length or unit) give them back to the spectra.
   bool followSpectra_ = true;
+  // What the axes were last fitted to: spectra of another span are fitted afresh.
+  struct Span {
+    double binHz = 0;
+    std::size_t bins = 0;
+    QString levelTitle;
+    bool operator==(const Span&) const = default;
+  };
+  Span span_;
 };
 
 }  // namespace ui
