@@ -40,7 +40,7 @@ class SpectrumPlotTest : public testing_support::MenuFormTest {
  protected:
   ui::SpectrumWindow& OpenWidmo() {
     MenuAction("Widmo")->trigger();
-    ui::SpectrumWindow* window = form->Spectrum();
+    ui::SpectrumWindow* window = form->Tools().Spectrum().Window();
     window->resize(900, 650);
     return *window;
   }
