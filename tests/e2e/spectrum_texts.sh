@@ -2,7 +2,8 @@
 # What "Widmo" says, read off its pixels as the operator reads them (OCR): on the simulated
 # card, each channel's fundamental and its figures, and on the plot itself the frequency axis
 # in hertz in its tick labels and a peak's label of frequency and level; on a played record of
-# DC and noise, that no tone stands clear of the noise, and no figures.
+# DC and noise (Widmo opened there from the keyboard: the Menu key on the chart), that no tone
+# stands clear of the noise, and no figures.
 # Usage: spectrum_texts.sh BIN_DIR
 set -eu
 . "$(dirname "$0")/../support/x_server.sh"
@@ -11,12 +12,13 @@ bin_dir=$(cd "$1" && pwd)
 skip_without_display_tools
 command -v tesseract >/dev/null || { echo "SKIP: tesseract is not installed"; exit 77; }
 
-# widmo_text NAME: Widmo opened from the chart's menu; the text OCR reads off the window, in
+# widmo_text NAME: Widmo opened from the chart's menu (with the right button for the live
+# record, from the keyboard for the played one); the text OCR reads off the window, in
 # $work/NAME.txt (the picture in $work/NAME.png); the lines it reads on the plot alone, below
 # the row of choices ("Okno:", "Jednostka:") and above the text under the plot (from its first
 # line: "Wartosci ...", "Widmo sredniej ...", "INP1: ..."), in $work/NAME-plot.txt.
 widmo_text() {
-  choose_from_chart_menu 6
+  if [ "$1" = live ]; then choose_from_chart_menu 6; else choose_from_chart_menu_by_keys 6; fi
   wait_for_window "$program_pid" '^Widmo$'
   sleep 1.5 # a few records, each refresh at most five times a second
   visible_part "$window"

@@ -107,6 +107,15 @@ choose_from_chart_menu() {
   xdotool key --delay 80 $(yes Down | head -n "$1") Return
 }
 
+# choose_from_chart_menu_by_keys N: the chart focused with a click, its menu opened with the
+# Menu key and its Nth entry chosen with the keys, as an operator without the right button does.
+choose_from_chart_menu_by_keys() {
+  xdotool mousemove --sync $((origin_x + 300 + $1)) $((origin_y + 210)) click 1
+  sleep 0.3
+  # shellcheck disable=SC2046 # N words "Down"
+  xdotool key --delay 80 Menu $(yes Down | head -n "$1") Return
+}
+
 # visible_part WINDOW: the window's corner in X and Y and, of its size, the part on the
 # 1024 x 768 screen in width and height.
 visible_part() {

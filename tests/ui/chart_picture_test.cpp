@@ -88,6 +88,29 @@ TEST_F(ChartPictureTest, ARightClickThatDoesNotMoveOpensTheMenu) {
   EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
 }
 
+// From the keyboard, with the chart focused (it takes the focus by Tab): the Menu key (which
+// the window system delivers as a keyboard context-menu event) and Shift+F10 open the menu over
+// the chart. tests/e2e/spectrum_texts.sh presses the keys themselves on a real X server.
+TEST_F(ChartPictureTest, TheMenuKeyAndShiftF10OpenTheMenuOnTheFocusedChart) {
+  EXPECT_EQ(ui().Chart1->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+  QCoreApplication::sendEvent(ui().Chart1, &menuKey);
+  ASSERT_NE(form->Tools().MenuMade(), nullptr);
+  EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
+  EXPECT_TRUE(ui().Chart1->rect().contains(
+      ui().Chart1->mapFromGlobal(form->Tools().MenuMade()->geometry().topLeft())));
+  form->Tools().MenuMade()->hide();
+  QTest::keyClick(ui().Chart1, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(form->Tools().MenuMade()->isVisible());
+  form->Tools().MenuMade()->hide();
+  QTest::keyClick(ui().Chart1, Qt::Key_F10);  // F10 alone is no menu
+  EXPECT_FALSE(form->Tools().MenuMade()->isVisible());
+  // A right click's context-menu event opens nothing of itself: the release does.
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+  QCoreApplication::sendEvent(ui().Chart1, &mouse);
+  EXPECT_FALSE(form->Tools().MenuMade()->isVisible());
+}
+
 TEST_F(ChartPictureTest, ARightDragPansAndOpensNothing) {
   const QCPRange before = ui().Chart1->xAxis->range();
   testing_support::Drag(ui().Chart1, Qt::RightButton, PlotCenter(), PlotCenter() + QPoint(-40, 10));

@@ -1,6 +1,8 @@
 #include "ui/chart/scope_chart.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleHints>
 
@@ -227,6 +229,23 @@ void ScopeChart::mouseMoveEvent(QMouseEvent* event) {
     }
   }
   event->accept();
+}
+
+void ScopeChart::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() != QContextMenuEvent::Keyboard) {
+    event->ignore();
+    return;
+  }
+  emit PictureMenuRequested(mapToGlobal(rect().center()));
+}
+
+void ScopeChart::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    emit PictureMenuRequested(mapToGlobal(rect().center()));
+    event->accept();
+    return;
+  }
+  QCustomPlot::keyPressEvent(event);
 }
 
 void ScopeChart::mouseReleaseEvent(QMouseEvent* event) {

@@ -78,6 +78,10 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // The menu from the keyboard, on the chart's focus: the Menu key and Shift+F10 open it at the
+  // chart's centre (the right button opens it where it is released).
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
