@@ -35,6 +35,11 @@ std::string MathTrace::UnitText() const {
   return operation == MathOperation::Product ? unit + "^2" : unit;
 }
 
+std::string MathTrace::ShownUnitText() const {
+  const std::string unit = volts ? "V" : "kody";
+  return operation == MathOperation::Product ? unit + "^2" : unit;
+}
+
 std::optional<MathLevels> LevelsOf(const MathTrace& trace) {
   const std::vector<double>& values = trace.values;
   if (values.empty()) return std::nullopt;
@@ -78,7 +83,7 @@ MathTrace MathOnCountsScale(MathOperation operation, std::span<const double> inp
 }
 
 std::string SummaryText(const MathTrace& trace) {
-  std::string text = std::string(NameOf(trace.operation)) + " [" + trace.UnitText() + "]";
+  std::string text = std::string(NameOf(trace.operation)) + " [" + trace.ShownUnitText() + "]";
   if (const auto levels = LevelsOf(trace)) {
     const auto number = [](double value) { return measurements::NumberText(value, 6); };
     text += "\nminimum " + number(levels->minimum) + ", maksimum " + number(levels->maximum) +

@@ -23,8 +23,10 @@ struct MathTrace {
   std::vector<double> values;
   bool volts = false;  // volts (V squared for the product), else counts (counts squared)
 
-  // "V", "V^2", "counts" or "counts^2".
+  // "V", "V^2", "counts" or "counts^2": as files name the unit.
   std::string UnitText() const;
+  // The same as the window says it: "kody" for counts, as everywhere on the screen.
+  std::string ShownUnitText() const;
 };
 
 struct MathLevels {

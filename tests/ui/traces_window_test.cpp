@@ -114,7 +114,7 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   for (const int i : {0, 100, 511}) {
     EXPECT_EQ(ValueAt(math, i), state.Inp1[i] - state.Inp2[i]);
   }
-  EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [counts]")) << window->Text().toStdString();
+  EXPECT_TRUE(window->Text().startsWith("INP1 - INP2 [kody]")) << window->Text().toStdString();
 
   // Pomiary gives its levels and, with the cursors shown, its value at each time cursor.
   MenuAction("Pomiary")->trigger();
@@ -122,7 +122,7 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   const auto t1 =
       static_cast<int>(std::lround(ui().Chart1->CursorPosition(ui::ScopeChart::Cursor::Time1)));
   QTRY_VERIFY_WITH_TIMEOUT(form->Tools().Measurements().Window()->Text().contains(
-                               QStringLiteral("Matematyka: INP1 - INP2 [counts]\nminimum ")),
+                               QStringLiteral("Matematyka: INP1 - INP2 [kody]\nminimum ")),
                            2000);
   EXPECT_TRUE(form->Tools().Measurements().Window()->Text().contains(
       QStringLiteral("t1: %1,").arg(state.Inp1[t1] - state.Inp2[t1])))
@@ -136,7 +136,7 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
             "INP1 [counts],INP2 [counts],INP1 - INP2 [counts]");
 
   window->OperationBox()->setCurrentText("INP1 x INP2");
-  EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [counts^2]"));
+  EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [kody^2]"));
   EXPECT_DOUBLE_EQ(ValueAt(Drawn("Matematyka"), 100),
                    state.Inp1[100] * double(state.Inp2[100]) / 2048);
 
@@ -296,7 +296,7 @@ TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
   MenuAction("Matematyka")->trigger();
   TakeRecord();
   QTRY_COMPARE_WITH_TIMEOUT(window->Drawn().size(), 1u, 2000);
-  EXPECT_EQ(window->Chart()->yAxis->label(), "Matematyka [counts]");
+  EXPECT_EQ(window->Chart()->yAxis->label(), "Matematyka [kody]");
 
   QTest::mouseClick(window->ClearButton(), Qt::LeftButton);
   EXPECT_TRUE(window->Drawn().empty());

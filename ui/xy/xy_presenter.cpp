@@ -68,7 +68,7 @@ std::optional<std::vector<double>> XyPresenter::ValuesOf(XySource source, QStrin
     case XySource::Math:
       if (!traces_.MathValues()) return std::nullopt;
       title = QStringLiteral("Matematyka [%1]")
-                  .arg(QString::fromStdString(traces_.MathValues()->UnitText()));
+                  .arg(QString::fromStdString(traces_.MathValues()->ShownUnitText()));
       return traces_.MathValues()->values;
   }
   return std::nullopt;
