@@ -22,6 +22,7 @@
 #include "formats/record_file.h"
 #include "settings/calibration_file.h"
 #include "ui/dialogs/operator_dialogs.h"
+#include "ui/main_window/qt_translations.h"
 #include "ui/main_window/tform1.h"
 #include "ui/main_window/window_look.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
       card::DropRawIoForGood();
       QApplication application(argc, argv);
       ui::ApplyApplicationIdentity();
+      ui::InstallQtTranslations();
       ui::MakeAdviceBox(app::kAdviceTitle, app::NoFolderAdvice(*why))->exec();
       return 2;
     }
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   ui::ApplyApplicationIdentity();
+  ui::InstallQtTranslations();
   const std::string title =
       app::ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   ui::QtOperatorDialogs dialogs(QString::fromStdString(title));
