@@ -66,7 +66,8 @@ class ScopeChart : public QCustomPlot, public acquisition::SampleChart {
  signals:
   // After each frame of a zoom animation has been applied (1..7, then 8 for the exact range).
   void ZoomFrameApplied(int frame);
-  // A right-button click that did not move, at this point on the screen.
+  // The chart's menu asked for, at this point on the screen: a right-button click that did
+  // not move, or the Menu key or Shift+F10 on the focused chart.
   void PictureMenuRequested(const QPoint& globalPosition);
   // A cursor was dragged or placed.
   void CursorsMoved();

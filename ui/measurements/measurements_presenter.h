@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <array>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
