@@ -165,8 +165,9 @@ ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCoun
 void SetFigures(ConverterFigures& figures, const FigurePowers& p) {
   figures.powers = p;
   if (figures.fundamental) figures.fundamental->meanSquare = p.fundamental;
-  // An exact sine (made, not measured) leaves no residual: its SNR would be infinite.
-  if (!(p.noise > 0)) {
+  // An exact sine (made, not measured) leaves no residual, nor a spur: its SNR and SFDR would
+  // be infinite.
+  if (!(p.noise > 0) || !(p.spur > 0)) {
     SetNone(figures);
     figures.harmonics.clear();
     figures.withheld = Withheld::NoNoise;
@@ -179,7 +180,7 @@ void SetFigures(ConverterFigures& figures, const FigurePowers& p) {
   figures.thdPlusNDb = db(distortion / p.fundamental);
   figures.snrDb = db(p.fundamental / p.noise);
   figures.sinadDb = db(p.fundamental / distortion);
-  figures.sfdrDb = p.spur > 0 ? db(p.fundamental / p.spur) : kNone;
+  figures.sfdrDb = db(p.fundamental / p.spur);
   figures.enob = (figures.sinadDb - 1.76) / 6.02;
 }
 

@@ -78,7 +78,7 @@ ConverterFigures FiguresOf(std::span<const std::int32_t> samples, double perCoun
                            WindowFunction window, SpectrumAnalyzer& analyzer);
 
 // Resolved figures made again from `powers` (of records averaged); withheld (NoNoise) where
-// they hold no noise, rather than infinite.
+// they hold no noise or no spur, rather than infinite.
 void SetFigures(ConverterFigures& figures, const FigurePowers& powers);
 
 // Why the figures are withheld, in English ("no tone stands clear of the noise").

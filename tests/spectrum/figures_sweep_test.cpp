@@ -288,8 +288,8 @@ TEST(FiguresSweepTest, FrequenciesAreWrittenToAThousandthOfABin) {
   }
 }
 
-// Figures with no noise to hold a tone against (a made sine, or such records averaged) are
-// withheld, never infinite; a missing spur gives no SFDR rather than an infinite one.
+// Figures with no noise or no spur to hold a tone against (a made sine, or such records
+// averaged) are withheld, never infinite nor NaN.
 TEST(FiguresSweepTest, NoNoiseWithholdsTheFiguresInsteadOfInfinity) {
   spectrum::ConverterFigures figures;
   figures.fundamental = spectrum::Peak{100, 1000, 0.5};
@@ -301,8 +301,14 @@ TEST(FiguresSweepTest, NoNoiseWithholdsTheFiguresInsteadOfInfinity) {
   EXPECT_FALSE(spectrum::WithheldText(figures).empty());
 
   spectrum::SetFigures(figures, {0.5, 0, 1e-6, 1e-6, 0});
-  EXPECT_NEAR(figures.snrDb, 10 * std::log10(0.5e6), 1e-9);
+  EXPECT_EQ(figures.withheld, spectrum::Withheld::NoNoise);
   EXPECT_TRUE(std::isnan(figures.sfdrDb));
+
+  figures.withheld = spectrum::Withheld::None;
+  spectrum::SetFigures(figures, {0.5, 0, 1e-6, 1e-6, 1e-6});
+  EXPECT_EQ(figures.withheld, spectrum::Withheld::None);
+  EXPECT_NEAR(figures.snrDb, 10 * std::log10(0.5e6), 1e-9);
+  EXPECT_NEAR(figures.sfdrDb, 10 * std::log10(0.5e6), 1e-9);
 }
 
 }  // namespace

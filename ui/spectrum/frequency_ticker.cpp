@@ -54,14 +54,4 @@ QVector<QString> FrequencyTickLabels(const QVector<double>& ticks, const QString
   return labels;
 }
 
-QVector<QString> FrequencyTicker::createLabelVector(const QVector<double>& ticks, const QLocale&,
-                                                    QChar, int) {
-  return FrequencyTickLabels(ticks, unit_);
-}
-
-QVector<QString> LogFrequencyTicker::createLabelVector(const QVector<double>& ticks, const QLocale&,
-                                                       QChar, int) {
-  return FrequencyTickLabels(ticks, unit_);
-}
-
 }  // namespace ui

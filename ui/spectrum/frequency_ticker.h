@@ -17,29 +17,24 @@ QString FrequencyTickLabel(double value, double step, const QString& unit);
 // uneven ticks get the decimals they need too.
 QVector<QString> FrequencyTickLabels(const QVector<double>& ticks, const QString& unit);
 
-class FrequencyTicker : public QCPAxisTicker {
+// A QCustomPlot ticker (linear or logarithmic) whose labels are FrequencyTickLabels.
+template <class Ticker>
+class PrefixedTicker : public Ticker {
  public:
   // "Hz", or empty for bins.
   void SetUnit(const QString& unit) { unit_ = unit; }
 
  protected:
-  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
-                                     QChar formatChar, int precision) override;
+  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale&, QChar,
+                                     int) override {
+    return FrequencyTickLabels(ticks, unit_);
+  }
 
  private:
   QString unit_ = QStringLiteral("Hz");
 };
 
-class LogFrequencyTicker : public QCPAxisTickerLog {
- public:
-  void SetUnit(const QString& unit) { unit_ = unit; }
-
- protected:
-  QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
-                                     QChar formatChar, int precision) override;
-
- private:
-  QString unit_ = QStringLiteral("Hz");
-};
+using FrequencyTicker = PrefixedTicker<QCPAxisTicker>;
+using LogFrequencyTicker = PrefixedTicker<QCPAxisTickerLog>;
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "spectrum/levels.h"
 #include "spectrum/spectrum_average.h"
 #include "spectrum/window_function.h"
+#include "ui/spectrum/frequency_ticker.h"
 #include "ui/spectrum/spectrum_marker.h"
 
 class QCheckBox;
@@ -20,8 +21,6 @@ class QSpinBox;
 
 namespace ui {
 
-class FrequencyTicker;
-class LogFrequencyTicker;
 class PanelView;
 class PeakMarkersItem;
 class PointerReadout;
