@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "capture/spectrum_columns.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_time.h"
 #include "measurements/report.h"
 
@@ -85,17 +85,17 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
   std::error_code error;
   if (!std::filesystem::is_directory(settings_.folder, error) ||
       ::access(settings_.folder.c_str(), W_OK) != 0) {
-    throw card::RuntimeError(settings_.folder.string() + ": cannot keep records there: " +
-                             std::strerror(error   ? error.value()
-                                           : errno ? errno
-                                                   : ENOTDIR));
+    throw errors::RuntimeError(settings_.folder.string() + ": cannot keep records there: " +
+                               std::strerror(error   ? error.value()
+                                             : errno ? errno
+                                                     : ENOTDIR));
   }
   if (settings_.measurements) {
     const bool fresh = !std::filesystem::exists(*settings_.measurements, error) ||
                        std::filesystem::file_size(*settings_.measurements, error) == 0;
     measurements_.reset(std::fopen(settings_.measurements->c_str(), "a"));
     if (!measurements_) {
-      throw card::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
+      throw errors::RuntimeError(settings_.measurements->string() + ": " + std::strerror(errno));
     }
     if (fresh) {
       lastHeader_ = MeasurementsHeader(settings_.units, settings_.spectrum);
@@ -110,8 +110,8 @@ RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
     const std::string name = entry.path().filename().string();
     if (const auto number = RecordNumberOf(name)) {
       if (*number >= kMostRecordNumber) {
-        throw card::RuntimeError(settings_.folder.string() + ": " + name.substr(0, 60) +
-                                 " is numbered too high to number new records after it");
+        throw errors::RuntimeError(settings_.folder.string() + ": " + name.substr(0, 60) +
+                                   " is numbered too high to number new records after it");
       }
       firstNumber_ = std::max(firstNumber_, *number + 1);
     }

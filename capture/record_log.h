@@ -48,7 +48,7 @@ std::optional<std::size_t> RecordNumberOf(const std::string& name);
 class RecordLog {
  public:
   // Checks that the folder can be written and opens the measurements log (its header row when
-  // new); throws card::RuntimeError with the reason when either fails. The log never has rows
+  // new); throws errors::RuntimeError with the reason when either fails. The log never has rows
   // under a header of other units: a record in other units than the rows before it (or than
   // the last header of a log appended to) is preceded by a header row of its own.
   explicit RecordLog(LogSettings settings);

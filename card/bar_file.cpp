@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace card {
 namespace {
@@ -35,7 +35,8 @@ class Descriptor {
 std::string ReadFirstLine(const std::filesystem::path& file) {
   // O_NONBLOCK: a FIFO in the file's place reads as empty instead of waiting for a writer.
   Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw RuntimeError(files::FileErrorMessage(errno, files::FileAccess::Read));
+  if (fd.get() < 0)
+    throw errors::RuntimeError(files::FileErrorMessage(errno, files::FileAccess::Read));
 
   std::string line;
   std::array<char, 65536> chunk;
@@ -44,7 +45,7 @@ std::string ReadFirstLine(const std::filesystem::path& file) {
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) break;
-      throw RuntimeError(files::FileErrorMessage(errno, files::FileAccess::Read));
+      throw errors::RuntimeError(files::FileErrorMessage(errno, files::FileAccess::Read));
     }
     if (got == 0) break;
     const auto end = chunk.begin() + got;

@@ -1,6 +1,6 @@
 #include "card/integer_text.h"
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace card {
 namespace {
@@ -73,7 +73,7 @@ std::optional<std::uint16_t> ParsePortAddress(std::string_view text) {
 
 std::int32_t StrToInt(std::string_view text) {
   if (const auto value = ParseInteger(text)) return *value;
-  throw RuntimeError("'" + QuotedForMessage(text) + "' is not a valid integer value");
+  throw errors::RuntimeError("'" + QuotedForMessage(text) + "' is not a valid integer value");
 }
 
 }  // namespace card

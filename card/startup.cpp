@@ -5,7 +5,7 @@
 #include "card/bar_file.h"
 #include "card/control_word.h"
 #include "card/integer_text.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace card {
 
@@ -26,13 +26,13 @@ Port FinderLocator::Locate() {
 EarlyLocation::EarlyLocation(CardLocator& locator) {
   try {
     base_ = locator.Locate();
-  } catch (const RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     error_ = error.what();
   }
 }
 
 Port EarlyLocation::Locate() {
-  if (error_) throw RuntimeError(*error_);
+  if (error_) throw errors::RuntimeError(*error_);
   return base_;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "card/control_word.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "files/whole_file.h"
 #include "formats/record_time.h"
 #include "formats/sample_checks.h"
@@ -50,7 +50,7 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
   // The results file is the card's own record: no more samples than its memory holds, which is
   // all its reader takes back.
   if (record.inp1.size() > kMostSamples) {
-    throw card::RuntimeError(TooLongForResultsText(record.inp1.size()));
+    throw errors::RuntimeError(TooLongForResultsText(record.inp1.size()));
   }
   // The results file holds the card's whole counts: a record with fractions (an average,
   // another tool's values) would lose them there.
@@ -58,7 +58,7 @@ QByteArray ResultsTextBytes(const RecordData& record, QDateTime now, const QLoca
   for (std::size_t c = 0; c < 2; ++c) {
     for (const double value : c == 0 ? record.inp1 : record.inp2) {
       if (value != std::round(value)) {
-        throw card::RuntimeError(
+        throw errors::RuntimeError(
             "the record holds fractions of a count, which a results file (.txt) cannot keep: "
             "save it as .csv, .sr or .wav");
       }
@@ -124,14 +124,14 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
   // Nothing is written that the readers would refuse.
   for (std::size_t c = 0; c < 2; ++c) {
     if (!UsableFactor(units[c].perCount)) {
-      throw card::RuntimeError(std::string(c == 0 ? "INP1" : "INP2") + "'s factor " +
-                               NumberText(units[c].perCount, 6) +
-                               " per count is outside 1e-12 to 1e+06, what a record file keeps");
+      throw errors::RuntimeError(std::string(c == 0 ? "INP1" : "INP2") + "'s factor " +
+                                 NumberText(units[c].perCount, 6) +
+                                 " per count is outside 1e-12 to 1e+06, what a record file keeps");
     }
   }
   if (!std::isfinite(record.sampleRateHz) || record.sampleRateHz < 0) {
-    throw card::RuntimeError("the sample rate " + NumberText(record.sampleRateHz, 6) +
-                             " Hz is no finite rate a record file keeps");
+    throw errors::RuntimeError("the sample rate " + NumberText(record.sampleRateHz, 6) +
+                               " Hz is no finite rate a record file keeps");
   }
   switch (format) {
     case Format::Sigrok:
@@ -150,14 +150,14 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
 
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                     Format format) {
-  card::CheckFile(files::SaveWholeFile(file, RecordBytes(record, units, format)),
-                  files::FileAccess::Create);
+  errors::CheckFile(files::SaveWholeFile(file, RecordBytes(record, units, format)),
+                    files::FileAccess::Create);
 }
 
 void SaveNewRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
                        Format format) {
-  card::CheckFile(files::SaveNewWholeFile(file, RecordBytes(record, units, format)),
-                  files::FileAccess::Create);
+  errors::CheckFile(files::SaveNewWholeFile(file, RecordBytes(record, units, format)),
+                    files::FileAccess::Create);
 }
 
 std::optional<Replay> ReadReplay(const std::filesystem::path& file,

@@ -35,12 +35,12 @@ std::optional<Format> FormatNamed(std::string_view name);
 
 // The record's bytes in `format`; the results file with `now` in `locale`'s date and time.
 // A results file holds the card's memory, 32768 samples at most: a longer record is refused
-// (card::RuntimeError, with TooLongForResultsText), never cut.
+// (errors::RuntimeError, with TooLongForResultsText), never cut.
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
                        const QDateTime& now = QDateTime::currentDateTime(),
                        const QLocale& locale = QLocale::system());
 
-// Writes them through the results file's safe writer. Throws card::RuntimeError with its
+// Writes them through the results file's safe writer. Throws errors::RuntimeError with its
 // messages.
 // The same as a new file, never over another (files::SaveNewWholeFile): "File already exists"
 // when the name is taken.

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_time.h"
 #include "formats/sample_checks.h"
 
@@ -160,7 +160,7 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
     const std::string message = std::string("sigrok session: ") + what + " (" +
                                 zip_error_strerror(const_cast<zip_error_t*>(reason)) + ")";
     zip_error_fini(&error);
-    throw card::RuntimeError(message);
+    throw errors::RuntimeError(message);
   };
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
   if (buffer == nullptr) fail("no buffer", &error);
@@ -181,7 +181,7 @@ QByteArray SigrokSessionBytes(const RecordData& record, const ChannelUnits& unit
         std::string("sigrok session: ") + what + " (" + zip_error_strerror(&reason) + ")";
     zip_error_fini(&reason);
     zip_error_fini(&error);
-    throw card::RuntimeError(message);
+    throw errors::RuntimeError(message);
   };
   const auto add = [&](const char* name, const std::string& bytes) {
     zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <vector>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_time.h"
 #include "formats/sample_checks.h"
 
@@ -274,12 +274,12 @@ std::string LibraryReason(SNDFILE* file, const std::string& fallback) {
 QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   // WAV's rate is a whole number of hertz in 32 bits, and it has no way to say "unknown".
   if (!(record.sampleRateHz > 0)) {
-    throw card::RuntimeError("WAV cannot keep a record whose sample rate is unknown");
+    throw errors::RuntimeError("WAV cannot keep a record whose sample rate is unknown");
   }
   if (record.sampleRateHz > std::numeric_limits<std::int32_t>::max()) {
-    throw card::RuntimeError("WAV cannot keep a sample rate of " +
-                             std::to_string(std::llround(record.sampleRateHz)) +
-                             " Hz (2147483647 Hz at most)");
+    throw errors::RuntimeError("WAV cannot keep a sample rate of " +
+                               std::to_string(std::llround(record.sampleRateHz)) +
+                               " Hz (2147483647 Hz at most)");
   }
   SF_INFO info{};
   // The header's rate is whole hertz (at least 1) for other tools; the comment keeps it exact.
@@ -290,8 +290,8 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   Memory memory;
   SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (file == nullptr) {
-    throw card::RuntimeError("WAV: the file cannot be made (" +
-                             LibraryReason(nullptr, "libsndfile gives no reason") + ")");
+    throw errors::RuntimeError("WAV: the file cannot be made (" +
+                               LibraryReason(nullptr, "libsndfile gives no reason") + ")");
   }
   std::ostringstream comment;
   comment.precision(17);
@@ -301,7 +301,7 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
   const auto fail = [&file](const std::string& what, const std::string& fallback) {
     const std::string reason = what + " (" + LibraryReason(file, fallback) + ")";
     sf_close(file);
-    throw card::RuntimeError("WAV: " + reason);
+    throw errors::RuntimeError("WAV: " + reason);
   };
   if (sf_set_string(file, SF_STR_COMMENT, comment.str().c_str()) != 0)
     fail("the comment", "not kept");
@@ -328,7 +328,7 @@ QByteArray WavBytes(const RecordData& record, const ChannelUnits& units) {
     }
     done += block;
   }
-  if (sf_close(file) != 0) throw card::RuntimeError("WAV: the file cannot be finished");
+  if (sf_close(file) != 0) throw errors::RuntimeError("WAV: the file cannot be finished");
   return memory.bytes;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "card/control_word.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 
 namespace {
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
       QByteArray bytes;
       try {
         bytes = formats::RecordBytes(seed.record, seed.units, output.format, now, output.locale);
-      } catch (const card::RuntimeError&) {
+      } catch (const errors::RuntimeError&) {
         continue;  // a record the format cannot keep (fractions in .txt, no rate in WAV)
       }
       std::filesystem::create_directories(folder / output.folder);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "files/file_error.h"
 
 namespace results {
@@ -13,7 +13,7 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr std::size_t kChunk = 64 * 1024;
 void Check(int error) {
-  card::CheckFile(error, files::FileAccess::Create);
+  errors::CheckFile(error, files::FileAccess::Create);
 }
 
 char* AppendNumber(char* out, std::int64_t value) {

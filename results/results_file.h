@@ -22,7 +22,7 @@ struct Record {
 };
 
 // Writes the nine header lines and a line for each sample, each ended by CR LF, in
-// the local 8-bit character set. Throws card::RuntimeError with the runtime's message for the
+// the local 8-bit character set. Throws errors::RuntimeError with the runtime's message for the
 // first error; nothing is retried.
 void WriteResults(files::OutputFile& output, const Record& record, const QDateTime& now,
                   const QLocale& locale);

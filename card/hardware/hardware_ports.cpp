@@ -5,7 +5,7 @@
 #include <string>
 
 #include "card/hardware/pci_sysfs.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace card {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 
 [[noreturn]] void ThrowAccessError(int error) {
-  if (error == EPERM || error == EACCES) throw RuntimeError(kPrivilegedInstruction);
-  throw RuntimeError("I/O error " + std::to_string(error));
+  if (error == EPERM || error == EACCES) throw errors::RuntimeError(errors::kPrivilegedInstruction);
+  throw errors::RuntimeError("I/O error " + std::to_string(error));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ PortRoute* HardwarePorts::CardRoute(Port port, unsigned width, Port& offset) con
   offset = static_cast<Port>(port - windowStart_);
   // No window (not the card), or bytes outside it: the empty bus.
   if (offset + width > windowSize_) return nullptr;
-  if (!route_) throw RuntimeError(kPrivilegedInstruction);
+  if (!route_) throw errors::RuntimeError(errors::kPrivilegedInstruction);
   return route_.get();
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "card/control_word.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/fake_chart.h"
 #include "tests/support/recording_ports.h"
 
@@ -243,8 +243,8 @@ TEST_F(AcquisitionCycleTest, AbandonEndsTheWaitWithoutWriting) {
 
 TEST_F(AcquisitionCycleTest, RefusedPortsEndTheCycleWithTimer1Off) {
   cycle.Start();
-  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
-  EXPECT_THROW(cycle.Timer1Timer(), card::RuntimeError);
+  ports.onAccess = [] { throw errors::RuntimeError(errors::kPrivilegedInstruction); };
+  EXPECT_THROW(cycle.Timer1Timer(), errors::RuntimeError);
   EXPECT_FALSE(view.on[TimerId::Timer1]);
 }
 

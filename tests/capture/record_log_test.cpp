@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "card/control_word.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -256,7 +256,7 @@ TEST(RecordNumberTest, ANumberTooHighToGoOnFromIsRefused) {
   try {
     capture::RecordLog log({dir.path(), formats::Format::Sigrok, std::nullopt});
     ADD_FAILURE() << "opened";
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     EXPECT_NE(
         std::string(error.what()).find("rekord-99999999999999999999999.sr is numbered too high"),
         std::string::npos)

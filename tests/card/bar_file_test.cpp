@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +16,7 @@ using testing_support::TempDir;
 std::string ErrorOf(const std::filesystem::path& file) {
   try {
     card::ReadFirstLine(file);
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     return error.what();
   }
   return "no error";

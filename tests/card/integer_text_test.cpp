@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(StrToIntTest, MessageQuotesTheLineUnchanged) {
   const auto message = [](std::string_view text) {
     try {
       card::StrToInt(text);
-    } catch (const card::RuntimeError& error) {
+    } catch (const errors::RuntimeError& error) {
       return std::string(error.what());
     }
     return std::string("no error");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/fake_finder.h"
 #include "tests/support/recording_ports.h"
 #include "tests/support/temp_dir.h"
@@ -37,7 +37,7 @@ Outcome RunStartup(RecordingPorts& ports, std::optional<std::string> barContent,
     card::RunStartup(outcome.state, ports,
                      located ? static_cast<card::CardLocator&>(*located) : locator, {},
                      [&](const std::string& caption) { outcome.caption = caption; });
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     outcome.error = error.what();
   }
   EXPECT_EQ(finder.runs, 1);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartupTest, RefusedPortsStopAtPresenceTest) {
   RecordingPorts ports;
-  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
+  ports.onAccess = [] { throw errors::RuntimeError(errors::kPrivilegedInstruction); };
   const Outcome outcome = RunStartup(ports, "768");
   EXPECT_EQ(outcome.error, "Privileged instruction");
   EXPECT_EQ(outcome.state.CardBase, 0x300);  // already set

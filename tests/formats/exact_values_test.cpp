@@ -9,7 +9,7 @@
 #include <numbers>
 #include <random>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "measurements/report.h"
 #include "tests/support/temp_dir.h"
@@ -63,7 +63,7 @@ TEST(ExactValuesTest, FractionsOfACountReadBackFromEveryFormat) {
     }
     EXPECT_THROW(formats::SaveRecordFile(QString::fromStdString((dir / "x.txt").string()), record,
                                          units, Format::ResultsText),
-                 card::RuntimeError);
+                 errors::RuntimeError);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
   }
 }

@@ -12,10 +12,10 @@
 
 #include "acquisition/readout.h"
 #include "card/control_word.h"
-#include "card/runtime_error.h"
 #include "card/simulated/clock.h"
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
+#include "errors/runtime_error.h"
 #include "formats/record_time.h"
 #include "formats/sigrok_session.h"
 #include "results/results_file.h"
@@ -566,7 +566,7 @@ TEST(RateRoundTripTest, EveryFormatKeepsTheRate) {
       if (format == Format::Wav && rate == 0) {
         EXPECT_THROW(formats::SaveRecordFile(QString::fromStdString((dir / name).string()), record,
                                              {}, format),
-                     card::RuntimeError);
+                     errors::RuntimeError);
         continue;
       }
       const auto file = dir.Write(name, formats::RecordBytes(record, {}, format).toStdString());
@@ -581,7 +581,7 @@ TEST(RateRoundTripTest, EveryFormatKeepsTheRate) {
   try {
     formats::SaveRecordFile(tooFast, Record(10, 5e9), {}, Format::Wav);
     ADD_FAILURE() << "a 5 GHz WAV was written";
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     EXPECT_STREQ(error.what(),
                  "WAV cannot keep a sample rate of 5000000000 Hz (2147483647 Hz at most)");
   }

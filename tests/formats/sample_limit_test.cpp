@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,7 +99,7 @@ TEST(ResultsFileLimitTest, HoldsTheCardsMemoryAndNoMore) {
     formats::SaveRecordFile(QString::fromStdString((dir / "long.txt").string()), Record(32769), {},
                             Format::ResultsText);
     ADD_FAILURE() << "a results file of 32769 samples was written";
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     EXPECT_STREQ(error.what(),
                  "the record has 32769 samples, more than the 32768 a results file (.txt) holds "
                  "(the card's memory): save it as .csv, .sr or .wav");

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,7 +77,7 @@ TEST_P(WriterFailureTest, SaysTheLibrarysReasonAndLeavesNoFile) {
   try {
     formats::SaveRecordFile(QString::fromStdString(file.string()), record, {}, c.format);
     ADD_FAILURE() << "the write was said to succeed";
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     EXPECT_STREQ(error.what(), c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(file));

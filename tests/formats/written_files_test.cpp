@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "formats/sigrok_session.h"
 #include "tests/support/shell_command.h"
@@ -52,7 +52,7 @@ void ExpectReadBackFromEveryFormat(const TempDir& dir, const RecordData& record,
   for (const auto& [format, name] : kFormats) {
     SCOPED_TRACE(name);
     if (format == Format::ResultsText && HasFractions(record)) {
-      EXPECT_THROW(RoundTrip(dir, record, units, format, name), card::RuntimeError);
+      EXPECT_THROW(RoundTrip(dir, record, units, format, name), errors::RuntimeError);
       continue;
     }
     const ReadRecordFile back = RoundTrip(dir, record, units, format, name);
@@ -144,10 +144,10 @@ TEST(WrittenFilesTest, RatesAndFactorsNoFileKeepsAreRefused) {
   record.sampleRateHz = 1000;
   const measurements::ValueUnit tiny{1e-13, measurements::Unit::Volts};
   for (const auto& [format, name] : kFormats) {
-    EXPECT_THROW(formats::RecordBytes(record, {tiny, {}}, format), card::RuntimeError) << name;
+    EXPECT_THROW(formats::RecordBytes(record, {tiny, {}}, format), errors::RuntimeError) << name;
     RecordData infinite = record;
     infinite.sampleRateHz = HUGE_VAL;
-    EXPECT_THROW(formats::RecordBytes(infinite, {}, format), card::RuntimeError) << name;
+    EXPECT_THROW(formats::RecordBytes(infinite, {}, format), errors::RuntimeError) << name;
   }
   struct Case {
     const char* name;

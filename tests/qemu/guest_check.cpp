@@ -66,11 +66,11 @@
 #include "card/hardware/card_ids.h"
 #include "card/hardware/hardware_ports.h"
 #include "card/hardware/raw_port_access.h"
-#include "card/runtime_error.h"
 #include "card/simulated/clock.h"
 #include "card/simulated/played_inputs.h"
 #include "card/simulated/simulated_card.h"
 #include "card/startup.h"
+#include "errors/runtime_error.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ bool StartUp(card::CardState& state, card::HardwarePorts& ports, card::CardLocat
   bool started = true;
   try {
     card::RunStartup(state, ports, locator, {}, [&](const std::string& text) { caption = text; });
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     std::printf("error=%s\n", error.what());
     started = false;
   }
@@ -442,7 +442,7 @@ int Capture(const std::vector<std::string>& arguments) {
     return TakeRecords(ports, state.CardBase, std::stoul(arguments[1], nullptr, 0),
                        static_cast<std::uint16_t>(std::stoul(arguments[2])),
                        std::stoi(arguments[3]));
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     std::printf("error=%s\n", error.what());
   }
   return 0;
@@ -494,7 +494,7 @@ int Hold() {
       ::usleep(10000);
     }
     std::puts("error=none");
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     std::printf("error=%s\n", error.what());
   }
   return 0;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "acquisition/sample_buffers.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,7 +49,7 @@ QString Name(const std::filesystem::path& path) {
 std::string SaveMessage(const QString& name, const results::Record& record) {
   try {
     results::SaveResultsFile(name, record, kSavedAt, QLocale(QLocale::Polish, QLocale::Poland));
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     return error.what();
   }
   return "";
@@ -435,7 +435,7 @@ TEST_P(InjectedFailureTest, EndsTheSaveAtTheFailingStep) {
   std::string message;
   try {
     results::WriteResults(output, RecordOf(32767), kSavedAt, QLocale::c());
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     message = error.what();
   }
   EXPECT_EQ(message, c.message);

@@ -19,8 +19,8 @@
 #include <optional>
 #include <span>
 
-#include "card/runtime_error.h"
 #include "card/simulated/simulated_inputs.h"
+#include "errors/runtime_error.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/dialogs/operator_dialogs.h"
 #include "ui/main_window/caption_fit.h"
@@ -660,7 +660,7 @@ TEST_F(FormTest, SwitchingOnARunningTimerKeepsItsInterval) {
 TEST_F(FormTest, ErrorInsideACycleShowsOneBoxAndStopsTheLoop) {
   ui::Tform1& w = Open();
   w.show();
-  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
+  ports.onAccess = [] { throw errors::RuntimeError(errors::kPrivilegedInstruction); };
   QTest::mouseClick(ui().Button7, Qt::LeftButton);
   QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{1}, 3000);
   EXPECT_EQ(dialogs.errors[0], "Privileged instruction");
@@ -672,7 +672,7 @@ TEST_F(FormTest, ErrorInsideACycleShowsOneBoxAndStopsTheLoop) {
 TEST_F(FormTest, ErrorInsideAMonitorSwitchesItsTimerOff) {
   ui::Tform1& w = Open();
   w.show();
-  ports.onAccess = [] { throw card::RuntimeError(card::kPrivilegedInstruction); };
+  ports.onAccess = [] { throw errors::RuntimeError(errors::kPrivilegedInstruction); };
   QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{1}, 3000);
   EXPECT_FALSE(w.Timer2().isActive());
   QTest::mouseClick(ui().Button9, Qt::LeftButton);

@@ -17,9 +17,9 @@
 #include "card/control_word.h"
 #include "card/hardware/card_ids.h"
 #include "card/hardware/raw_port_access.h"
-#include "card/runtime_error.h"
 #include "card/simulated/clock.h"
 #include "card/startup.h"
+#include "errors/runtime_error.h"
 #include "measurements/units.h"
 #include "settings/calibration_file.h"
 #include "tools/capture/capture_options.h"
@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
   std::string caption;
   try {
     card::RunStartup(state, *ports, located, {}, [&](const std::string& text) { caption = text; });
-  } catch (const card::RuntimeError& error) {
-    return Fail(card::WithFinalPeriod(error.what()));
+  } catch (const errors::RuntimeError& error) {
+    return Fail(errors::WithFinalPeriod(error.what()));
   }
   if (caption != card::FoundCaption(state.CardBase)) return Fail("no card:" + caption);
 
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     capture::LogSettings settings{options.output, options.format, options.measurements, units};
     settings.spectrum = options.spectrum;
     log = std::make_unique<capture::RecordLog>(std::move(settings));
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     return Fail(error.what());
   }
 
@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
       progress.Show(*log);
     }
     taker.Stop();
-  } catch (const card::RuntimeError& error) {
-    status = Fail(card::WithFinalPeriod(error.what()));
+  } catch (const errors::RuntimeError& error) {
+    status = Fail(errors::WithFinalPeriod(error.what()));
   }
   log->Drain();
   watcher.request_stop();

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "tools/record/measure_command.h"
 
@@ -31,7 +31,7 @@ int Convert(const std::string& in, const std::string& out, formats::CsvFlavour f
   try {
     // In the units the input gives: volts stay volts with their factors, counts stay counts.
     formats::SaveRecordFile(QString::fromStdString(out), *read.record, read.units, *format);
-  } catch (const card::RuntimeError& error) {
+  } catch (const errors::RuntimeError& error) {
     errors << "oscyloskop-record: " << out << ": " << error.what() << "\n";
     return 1;
   }

@@ -1,7 +1,7 @@
 #include "ui/calibration/calibration_keeper.h"
 
 #include "capture/kept_record.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "settings/calibration_file.h"
 #include "ui/calibration/calibration.h"
 
@@ -27,7 +27,7 @@ void CalibrationKeeper::Ask() {
       if (const auto entered = dialog->Entered()) {
         calibration_ = *entered;
         if (!settings::SaveCalibration(file_, calibration_)) {
-          throw card::RuntimeError("Nie mozna zapisac kalibracji w " + file_.toStdString());
+          throw errors::RuntimeError("Nie mozna zapisac kalibracji w " + file_.toStdString());
         }
         emit Changed();
       }

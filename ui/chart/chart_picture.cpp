@@ -9,7 +9,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "files/whole_file.h"
 #include "ui/chart/scope_chart.h"
 
@@ -67,14 +67,14 @@ PictureTarget PictureTargetOf(const QString& name, const QString& filter) {
   if (format == "pdf" || QImageWriter::supportedImageFormats().contains(format)) {
     return {name, format};
   }
-  throw card::RuntimeError("Nieznany format obrazu \"." + suffix.toStdString() +
-                           "\": zapisz jako .png, .pdf, .jpg albo .bmp");
+  throw errors::RuntimeError("Nieznany format obrazu \"." + suffix.toStdString() +
+                             "\": zapisz jako .png, .pdf, .jpg albo .bmp");
 }
 
 void SaveChartPicture(ScopeChart& chart, const PictureTarget& target) {
   const QByteArray picture =
       target.format == "pdf" ? ChartPdf(chart) : ChartPng(chart, target.format.constData());
-  card::CheckFile(files::SaveWholeFile(target.fileName, picture), files::FileAccess::Create);
+  errors::CheckFile(files::SaveWholeFile(target.fileName, picture), files::FileAccess::Create);
 }
 
 void CopyChartPicture(ScopeChart& chart) {

@@ -26,12 +26,12 @@ struct PictureTarget {
 // The file and format for a name chosen with a dialog's filter ("Dokument PDF (*.pdf)"): a
 // name without an extension takes the filter's (PNG when there is none); an extension decides
 // the format, whatever the filter: PDF, or any image format Qt can write. Throws
-// card::RuntimeError naming the extension when nothing writes it.
+// errors::RuntimeError naming the extension when nothing writes it.
 PictureTarget PictureTargetOf(const QString& name, const QString& filter);
 
 // The picture in the target's format, written to a temporary file renamed into place, so it is
 // complete or not there and an old file of that name is kept on failure. Throws
-// card::RuntimeError with the runtime's message for the system's error.
+// errors::RuntimeError with the runtime's message for the system's error.
 void SaveChartPicture(ScopeChart& chart, const PictureTarget& target);
 
 // Puts the picture on the clipboard as an image.

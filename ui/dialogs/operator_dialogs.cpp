@@ -4,14 +4,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "ui/dialogs/record_target.h"
 
 namespace ui {
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& title, const std::string& message) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title,
-                                           QString::fromLocal8Bit(card::WithFinalPeriod(message)),
+                                           QString::fromLocal8Bit(errors::WithFinalPeriod(message)),
                                            QMessageBox::Ok);
   box->setTextFormat(Qt::PlainText);
   return box;

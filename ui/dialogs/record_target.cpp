@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 namespace ui {
 
@@ -20,9 +20,9 @@ RecordTarget RecordTargetOf(const QString& name, const QString& filter) {
   }
   const auto format = formats::FormatOfFile(fileName.toStdString(), flavour);
   if (!format) {
-    throw card::RuntimeError("Nieznany format rekordu \"." +
-                             QFileInfo(fileName).suffix().toLower().toStdString() +
-                             "\": zapisz jako .sr, .csv, .wav albo .txt");
+    throw errors::RuntimeError("Nieznany format rekordu \"." +
+                               QFileInfo(fileName).suffix().toLower().toStdString() +
+                               "\": zapisz jako .sr, .csv, .wav albo .txt");
   }
   return {fileName, *format};
 }

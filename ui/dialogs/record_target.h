@@ -23,7 +23,7 @@ struct RecordTarget {
 
 // The file and format for a name chosen with one of kRecordFilters: a name without an extension
 // takes the filter's; an extension decides the format (a CSV's flavour from a CSV filter, else
-// comma). Throws card::RuntimeError naming the extension when no format has it.
+// comma). Throws errors::RuntimeError naming the extension when no format has it.
 RecordTarget RecordTargetOf(const QString& name, const QString& filter);
 
 }  // namespace ui

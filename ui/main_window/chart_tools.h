@@ -47,7 +47,7 @@ class ChartTools : public QObject {
   QMenu* MenuMade() const { return menu_.get(); }
   void ShowMenu(const QPoint& globalPosition);
 
-  // The menu's own entries. Each throws card::RuntimeError with the operator's message.
+  // The menu's own entries. Each throws errors::RuntimeError with the operator's message.
   void SavePicture();            // "Zapisz wykres jako obraz..."
   void CopyPicture();            // "Kopiuj wykres do schowka"
   void SaveRecord();             // "Zapisz rekord jako..."

@@ -5,8 +5,8 @@
 
 #include "acquisition/readout.h"
 #include "card/control_word.h"
-#include "card/runtime_error.h"
 #include "card/startup.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "results/results_file.h"
 #include "ui/calibration/calibration_keeper.h"

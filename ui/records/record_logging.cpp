@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <filesystem>
 
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "ui/dialogs/operator_dialogs.h"
 #include "ui/dialogs/record_target.h"
 #include "ui/records/logging_window.h"
@@ -35,7 +35,7 @@ void RecordLogging::Switch(bool on) {
     return;
   }
   action_.setChecked(false);  // until the folder is open
-  if (!state_.record) throw card::RuntimeError(kNoRecordYet);
+  if (!state_.record) throw errors::RuntimeError(kNoRecordYet);
   const ChosenFile chosen = dialogs_.AskLoggingFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);

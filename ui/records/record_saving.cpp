@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "capture/kept_record.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "formats/record_file.h"
 #include "traces/math_trace.h"
 #include "ui/calibration/calibration_keeper.h"
@@ -16,7 +16,7 @@ namespace ui {
 
 void SaveRecordAs(const acquisition::ScopeState& state, OperatorDialogs& dialogs,
                   const CalibrationKeeper& calibration, const ChartContent& content) {
-  if (!state.record) throw card::RuntimeError(kNoRecordYet);
+  if (!state.record) throw errors::RuntimeError(kNoRecordYet);
   const ChosenFile chosen = dialogs.AskRecordFileName();
   if (chosen.name.isEmpty()) return;
   const RecordTarget target = RecordTargetOf(chosen.name, chosen.filter);

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "card/hardware/pci_sysfs.h"
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 #include "tests/support/sysfs_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,7 +56,7 @@ class HardwarePortsTest : public testing::Test {
   std::string ErrorOf(const std::function<void()>& access) {
     try {
       access();
-    } catch (const card::RuntimeError& error) {
+    } catch (const errors::RuntimeError& error) {
       return error.what();
     }
     return "no error";

@@ -7,7 +7,7 @@
 
 #include "files/file_error.h"
 
-namespace card {
+namespace errors {
 
 // A failure reported to the operator with the runtime's message, raised where it happens and
 // shown by the window's error box.
@@ -25,4 +25,4 @@ void CheckFile(int errorNumber, files::FileAccess access);
 // The error box's text: a period is added when the last byte sorts after '.'.
 std::string WithFinalPeriod(std::string_view message);
 
-}  // namespace card
+}  // namespace errors

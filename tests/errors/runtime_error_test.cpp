@@ -1,4 +1,4 @@
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{ENAMETOOLONG, FileAccess::Create, "I/O error 36"}));
 
 TEST(WithFinalPeriodTest, AddsPeriodAfterCharactersSortingAfterPeriod) {
-  EXPECT_EQ(card::WithFinalPeriod("File not found"), "File not found.");
-  EXPECT_EQ(card::WithFinalPeriod("I/O error 5"), "I/O error 5.");
-  EXPECT_EQ(card::WithFinalPeriod("'' is not a valid integer value"),
+  EXPECT_EQ(errors::WithFinalPeriod("File not found"), "File not found.");
+  EXPECT_EQ(errors::WithFinalPeriod("I/O error 5"), "I/O error 5.");
+  EXPECT_EQ(errors::WithFinalPeriod("'' is not a valid integer value"),
             "'' is not a valid integer value.");
-  EXPECT_EQ(card::WithFinalPeriod("ends with a slash/"), "ends with a slash/.");
-  EXPECT_EQ(card::WithFinalPeriod("already."), "already.");
-  EXPECT_EQ(card::WithFinalPeriod("truncated..."), "truncated...");
-  EXPECT_EQ(card::WithFinalPeriod("a dash-"), "a dash-");
-  EXPECT_EQ(card::WithFinalPeriod("quoted '"), "quoted '");
-  EXPECT_EQ(card::WithFinalPeriod(""), "");
-  EXPECT_EQ(card::WithFinalPeriod("byte \xC4\x85"), "byte \xC4\x85.");
+  EXPECT_EQ(errors::WithFinalPeriod("ends with a slash/"), "ends with a slash/.");
+  EXPECT_EQ(errors::WithFinalPeriod("already."), "already.");
+  EXPECT_EQ(errors::WithFinalPeriod("truncated..."), "truncated...");
+  EXPECT_EQ(errors::WithFinalPeriod("a dash-"), "a dash-");
+  EXPECT_EQ(errors::WithFinalPeriod("quoted '"), "quoted '");
+  EXPECT_EQ(errors::WithFinalPeriod(""), "");
+  EXPECT_EQ(errors::WithFinalPeriod("byte \xC4\x85"), "byte \xC4\x85.");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "card/runtime_error.h"
+#include "errors/runtime_error.h"
 
 #include <cerrno>
 
-namespace card {
+namespace errors {
 
 void CheckFile(int errorNumber, files::FileAccess access) {
   if (errorNumber != 0) throw RuntimeError(files::FileErrorMessage(errorNumber, access));
@@ -14,4 +14,4 @@ std::string WithFinalPeriod(std::string_view message) {
   return text;
 }
 
-}  // namespace card
+}  // namespace errors
