@@ -15,13 +15,18 @@ const char* NameOf(MathOperation operation) {
       return "INP1 + INP2";
     case MathOperation::Product:
       return "INP1 x INP2";
+    case MathOperation::ReverseDifference:
+      return "INP2 - INP1";
+    case MathOperation::Inp1Ac:
+      return "INP1 AC";
+    case MathOperation::Inp2Ac:
+      return "INP2 AC";
   }
   return "";
 }
 
 std::optional<MathOperation> MathOperationNamed(const std::string& name) {
-  for (const MathOperation operation :
-       {MathOperation::Difference, MathOperation::Sum, MathOperation::Product}) {
+  for (const MathOperation operation : kMathOperations) {
     if (name == NameOf(operation)) return operation;
   }
   if (name == "difference") return MathOperation::Difference;
@@ -53,9 +58,34 @@ std::optional<MathLevels> LevelsOf(const MathTrace& trace) {
   return MathLevels{*lowest, *highest, sum / n, std::sqrt(squares / n)};
 }
 
+namespace {
+
+double MeanOf(std::span<const double> values) {
+  double sum = 0;
+  for (const double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// One channel less its mean: its AC part, in its own unit.
+MathTrace AcPartOf(MathOperation operation, std::span<const double> channel,
+                   const measurements::ValueUnit& unit) {
+  MathTrace trace;
+  trace.operation = operation;
+  trace.volts = unit.volts();
+  const double scale = trace.volts ? unit.perCount : 1;
+  const double mean = MeanOf(channel);
+  trace.values.resize(channel.size());
+  for (std::size_t i = 0; i < channel.size(); ++i) trace.values[i] = (channel[i] - mean) * scale;
+  return trace;
+}
+
+}  // namespace
+
 MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
                  std::span<const double> inp2, const measurements::ValueUnit& unit1,
                  const measurements::ValueUnit& unit2) {
+  if (operation == MathOperation::Inp1Ac) return AcPartOf(operation, inp1, unit1);
+  if (operation == MathOperation::Inp2Ac) return AcPartOf(operation, inp2, unit2);
   MathTrace trace;
   trace.operation = operation;
   trace.volts = unit1.volts() && unit2.volts();
@@ -66,9 +96,10 @@ MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
   for (std::size_t i = 0; i < n; ++i) {
     const double a = inp1[i] * scale1;
     const double b = inp2[i] * scale2;
-    trace.values[i] = operation == MathOperation::Difference ? a - b
-                      : operation == MathOperation::Sum      ? a + b
-                                                             : a * b;
+    trace.values[i] = operation == MathOperation::Difference          ? a - b
+                      : operation == MathOperation::ReverseDifference ? b - a
+                      : operation == MathOperation::Sum               ? a + b
+                                                                      : a * b;
   }
   return trace;
 }

@@ -1,5 +1,6 @@
-// The math trace: INP1 - INP2, INP1 + INP2 or INP1 x INP2 of a record, in volts (V squared for
-// the product) when both channels are calibrated, in counts (counts squared) otherwise.
+// The math trace of a record: INP1 - INP2, INP2 - INP1, INP1 + INP2, INP1 x INP2, or one
+// channel's AC part (the channel less its mean over the record). In volts (V squared for the
+// product) when the channels it takes are calibrated, in counts (counts squared) otherwise.
 #pragma once
 
 #include <optional>
@@ -12,9 +13,15 @@
 
 namespace traces {
 
-enum class MathOperation { Difference, Sum, Product };
+enum class MathOperation { Difference, Sum, Product, ReverseDifference, Inp1Ac, Inp2Ac };
 
-// "INP1 - INP2", "INP1 + INP2", "INP1 x INP2".
+// Every operation, in the order the window offers them.
+inline constexpr MathOperation kMathOperations[] = {
+    MathOperation::Difference, MathOperation::ReverseDifference,
+    MathOperation::Sum,        MathOperation::Product,
+    MathOperation::Inp1Ac,     MathOperation::Inp2Ac};
+
+// "INP1 - INP2", "INP2 - INP1", "INP1 + INP2", "INP1 x INP2", "INP1 AC", "INP2 AC".
 const char* NameOf(MathOperation operation);
 std::optional<MathOperation> MathOperationNamed(const std::string& name);
 
@@ -44,8 +51,8 @@ void AddMathColumn(formats::RecordData& record, const formats::ChannelUnits& uni
 // "INP1 - INP2 [V]" and its minimum, maximum, mean and RMS on the lines after.
 std::string SummaryText(const MathTrace& trace);
 
-// The operation on the two channels given in counts with their units. Both channels in volts:
-// the values in volts; otherwise in counts, each channel's own.
+// The operation on the two channels given in counts with their units. The channels it takes in
+// volts: the values in volts; otherwise in counts, each channel's own.
 MathTrace MathOf(MathOperation operation, std::span<const double> inp1,
                  std::span<const double> inp2, const measurements::ValueUnit& unit1,
                  const measurements::ValueUnit& unit2);

@@ -153,6 +153,55 @@ TEST(MathTraceTest, TheOperationsInTheirUnits) {
   EXPECT_DOUBLE_EQ(mixed.values[1], -10000);
 }
 
+// INP2 - INP1 is INP1 - INP2 negated; a channel's AC part is that channel less its mean, in that
+// channel's own unit whatever the other's, with a mean of zero.
+TEST(MathTraceTest, TheReversedDifferenceAndTheAcParts) {
+  const std::vector<double> inp1{100, -200, 2048, 7}, inp2{50, 50, -2047, 3};
+  const measurements::ValueUnit volts{0.005, measurements::Unit::Volts};
+  const measurements::ValueUnit counts{};
+  const auto forward = traces::MathOf(traces::MathOperation::Difference, inp1, inp2, volts, volts);
+  const auto reverse =
+      traces::MathOf(traces::MathOperation::ReverseDifference, inp1, inp2, volts, volts);
+  EXPECT_EQ(std::string(traces::NameOf(reverse.operation)), "INP2 - INP1");
+  ASSERT_EQ(reverse.values.size(), forward.values.size());
+  for (std::size_t i = 0; i < forward.values.size(); ++i) {
+    EXPECT_EQ(reverse.values[i], -forward.values[i]);
+  }
+
+  struct AcCase {
+    traces::MathOperation operation;
+    const std::vector<double>& channel;
+    measurements::ValueUnit unit1, unit2;
+    const char* name;
+    const char* unit;
+    double perCount;
+  };
+  const AcCase cases[] = {
+      {traces::MathOperation::Inp1Ac, inp1, volts, counts, "INP1 AC", "V", 0.005},
+      {traces::MathOperation::Inp1Ac, inp1, counts, volts, "INP1 AC", "counts", 1},
+      {traces::MathOperation::Inp2Ac, inp2, counts, volts, "INP2 AC", "V", 0.005},
+      {traces::MathOperation::Inp2Ac, inp2, volts, counts, "INP2 AC", "counts", 1},
+  };
+  for (const AcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ac = traces::MathOf(c.operation, inp1, inp2, c.unit1, c.unit2);
+    EXPECT_EQ(std::string(traces::NameOf(ac.operation)), c.name);
+    EXPECT_EQ(ac.UnitText(), c.unit);
+    double mean = 0;
+    for (const double v : c.channel) mean += v;
+    mean /= static_cast<double>(c.channel.size());
+    ASSERT_EQ(ac.values.size(), c.channel.size());
+    for (std::size_t i = 0; i < ac.values.size(); ++i) {
+      EXPECT_NEAR(ac.values[i], (c.channel[i] - mean) * c.perCount, 1e-12);
+    }
+    EXPECT_NEAR(traces::LevelsOf(ac)->mean, 0, 1e-12);
+  }
+  // Every operation is found again by its name, as a file's column names it.
+  for (const auto operation : traces::kMathOperations) {
+    EXPECT_EQ(traces::MathOperationNamed(traces::NameOf(operation)), operation);
+  }
+}
+
 // A reference read from a record file holds the file's samples exactly, with its rate and units.
 TEST(ReferenceTracesTest, AReferenceFromAFileHoldsItsSamples) {
   testing_support::TempDir dir;

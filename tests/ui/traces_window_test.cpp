@@ -139,6 +139,16 @@ TEST_F(TracesWindowTest, TheMathTraceFollowsTheRecordInItsUnits) {
   EXPECT_TRUE(window->Text().startsWith("INP1 x INP2 [kody^2]"));
   EXPECT_DOUBLE_EQ(ValueAt(Drawn("Matematyka"), 100),
                    state.Inp1[100] * double(state.Inp2[100]) / 2048);
+  // A channel's AC part is drawn about the chart's zero: the channel less its mean.
+  window->OperationBox()->setCurrentText("INP2 AC");
+  EXPECT_TRUE(window->Text().startsWith("INP2 AC [kody]")) << window->Text().toStdString();
+  const ui::ImageTrace* ac = Drawn("Matematyka");
+  const int points = static_cast<int>(ac->data->size());
+  double mean = 0;
+  for (int i = 0; i < points; ++i) mean += state.Inp2[i];
+  mean /= points;
+  EXPECT_NEAR(ValueAt(ac, 100), state.Inp2[100] - mean, 1e-9);
+  window->OperationBox()->setCurrentText("INP1 x INP2");
 
   // With records averaged the math trace shown is the average's; the saved column is still the
   // operation on the channels written beside it.

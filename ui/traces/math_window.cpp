@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/tool_frame/panel_view.h"
 
@@ -10,9 +11,7 @@ namespace ui {
 MathWindow::MathWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QString::fromLatin1(kTitle));
   operation_ = new QComboBox(this);
-  for (const traces::MathOperation operation :
-       {traces::MathOperation::Difference, traces::MathOperation::Sum,
-        traces::MathOperation::Product}) {
+  for (const traces::MathOperation operation : traces::kMathOperations) {
     operation_->addItem(QString::fromLatin1(traces::NameOf(operation)));
   }
   text_ = new PanelView(this);
@@ -23,7 +22,7 @@ MathWindow::MathWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 traces::MathOperation MathWindow::Operation() const {
-  return static_cast<traces::MathOperation>(operation_->currentIndex());
+  return traces::kMathOperations[static_cast<std::size_t>(std::max(0, operation_->currentIndex()))];
 }
 
 void MathWindow::SetText(const QString& text) {
