@@ -285,6 +285,48 @@ TEST_F(TracesWindowTest, ReferencesTakenLoadedAndRemovedOneByOne) {
   EXPECT_EQ(Drawn("wzorzec.sr INP1"), nullptr);
 }
 
+// With the average shown in place of the traces, a reference taken is the average, fractions
+// and all; the references stay on the chart while Wzorzec's window is closed, and it lists them
+// again when opened.
+TEST_F(TracesWindowTest, AReferenceOfTheAverageStaysDrawnWithItsWindowClosed) {
+  MenuAction("Usrednianie")->trigger();
+  Traces().Averaging()->RecordsBox()->setValue(4);
+  for (int r = 0; r < 3; ++r) TakeRecord();
+  const auto* average = Traces().AverageValues();
+  ASSERT_NE(average, nullptr);
+  ASSERT_TRUE(Traces().Averaging()->InPlace());
+  MenuAction("Wzorzec")->trigger();
+  ui::ReferencesWindow* window = Traces().References();
+  QTest::mouseClick(window->TakeButton(), Qt::LeftButton);
+  const ui::ImageTrace* reference = Drawn("Wzorzec 1 INP2");
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(static_cast<std::size_t>(reference->data->size()), (*average)[1].size());
+  bool fractions = false;
+  for (int i = 0; i < reference->data->size(); ++i) {
+    ASSERT_EQ(ValueAt(reference, i), (*average)[1][static_cast<std::size_t>(i)]) << i;
+    fractions = fractions || ValueAt(reference, i) != std::round(ValueAt(reference, i));
+  }
+  EXPECT_TRUE(fractions) << "three noisy records average to fractions of a count";
+  EXPECT_TRUE(window->Table()->item(0, 0)->toolTip().startsWith("srednia 3 rekordow do "))
+      << window->Table()->item(0, 0)->toolTip().toStdString();
+
+  // Beside the traces, a reference is the record itself.
+  Traces().Averaging()->PlaceBox()->setCurrentText("obok przebiegow");
+  TakeRecord();
+  QTest::mouseClick(window->TakeButton(), Qt::LeftButton);
+  const ui::ImageTrace* record = Drawn("Wzorzec 2 INP1");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(ValueAt(record, 7), form->state().Inp1[7]);
+
+  window->close();
+  EXPECT_FALSE(MenuAction("Wzorzec")->isChecked());
+  TakeRecord();
+  EXPECT_NE(Drawn("Wzorzec 1 INP2"), nullptr);
+  EXPECT_NE(Drawn("Wzorzec 2 INP1"), nullptr);
+  MenuAction("Wzorzec")->trigger();
+  EXPECT_EQ(Traces().References()->Table()->rowCount(), 2);
+}
+
 TEST_F(TracesWindowTest, XyShowsTheLastRecordsAndClears) {
   QAction* entry = MenuAction("XY");
   entry->trigger();

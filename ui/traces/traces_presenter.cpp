@@ -166,14 +166,23 @@ void TracesPresenter::TakeReference() {
   const acquisition::RecordSettings& record = *state_.record;
   traces::ReferenceTrace reference;
   reference.name = references_.FreeName();
-  reference.source = "rekord z " + QDateTime::fromMSecsSinceEpoch(
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           record.capturedAt.time_since_epoch())
-                                           .count())
-                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                       .toStdString();
+  const std::string takenAt =
+      QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         record.capturedAt.time_since_epoch())
+                                         .count())
+          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+          .toStdString();
   reference.data = capture::RecordOnChart(state_);
   reference.units = calibration_.UnitsOf(state_);
+  // What the chart shows: the average when it stands in place of the traces, else the record.
+  const auto* average = AverageValues();
+  if (average && Averaging()->InPlace()) {
+    reference.data.inp1 = (*average)[0];
+    reference.data.inp2 = (*average)[1];
+    reference.source = "srednia " + std::to_string(average_.Count()) + " rekordow do " + takenAt;
+  } else {
+    reference.source = "rekord z " + takenAt;
+  }
   references_.Add(std::move(reference));
   ShowReferences();
 }
