@@ -87,36 +87,89 @@ std::string RateTextOf(double hz) {
   return SigrokRateText(hz);
 }
 
-const char* ExtensionOf(Format format) {
-  switch (format) {
-    case Format::Sigrok:
-      return ".sr";
-    case Format::CsvComma:
-    case Format::CsvSemicolon:
-      return ".csv";
-    case Format::Wav:
-      return ".wav";
-    case Format::ResultsText:
-      break;
+namespace {
+
+// The readers and writers with one signature each.
+std::optional<FileRecord> ReadSigrok(const std::filesystem::path& file, const ChannelUnits&,
+                                     const ReadOptions& options, NotARecord& why) {
+  return ReadSigrokChannels(file, options, why);
+}
+std::optional<FileRecord> ReadWav(const std::filesystem::path& file, const ChannelUnits&,
+                                  const ReadOptions& options, NotARecord& why) {
+  return ReadWavChannels(file, options, why);
+}
+std::optional<FileRecord> ReadResults(const std::filesystem::path& file, const ChannelUnits&,
+                                      const ReadOptions& options, NotARecord& why);
+
+QByteArray WriteSigrok(const RecordData& record, const ChannelUnits& units, const QDateTime&,
+                       const QLocale&) {
+  return SigrokSessionBytes(record, units);
+}
+QByteArray WriteCsvComma(const RecordData& record, const ChannelUnits& units, const QDateTime&,
+                         const QLocale&) {
+  return CsvBytes(record, units, CsvFlavour::Comma);
+}
+QByteArray WriteCsvSemicolon(const RecordData& record, const ChannelUnits& units, const QDateTime&,
+                             const QLocale&) {
+  return CsvBytes(record, units, CsvFlavour::Semicolon);
+}
+QByteArray WriteWav(const RecordData& record, const ChannelUnits& units, const QDateTime&,
+                    const QLocale&) {
+  return WavBytes(record, units);
+}
+// Counts, as the program saves them, with the time the record was taken or `now`.
+QByteArray WriteResults(const RecordData& record, const ChannelUnits&, const QDateTime& now,
+                        const QLocale& locale) {
+  return ResultsTextBytes(record, now, locale);
+}
+
+// The CSV reader tells the flavours apart itself. Sony Wave64, WAV's 64-bit form (sox,
+// Audacity), is read the way WAV is, by libsndfile.
+constexpr RecordFormat kRecordFormats[] = {
+    {Format::Sigrok, ".sr", "sr", "Sesja sigrok (*.sr)", ReadSigrok, WriteSigrok},
+    {Format::CsvComma, ".csv", "csv", "CSV, przecinek i kropka dziesietna (*.csv)", ReadCsvChannels,
+     WriteCsvComma},
+    {Format::CsvSemicolon, ".csv", nullptr, "CSV, srednik i przecinek dziesietny (*.csv)",
+     ReadCsvChannels, WriteCsvSemicolon},
+    {Format::Wav, ".wav", "wav", "WAV, 32-bitowe float (*.wav)", ReadWav, WriteWav},
+    {Format::ResultsText, ".txt", "txt", "Plik wynikow (*.txt)", ReadResults, WriteResults},
+    {Format::Wav, ".w64", nullptr, nullptr, ReadWav, nullptr},
+};
+
+const RecordFormat& Described(Format format) {
+  for (const RecordFormat& described : kRecordFormats) {
+    if (described.format == format && described.write) return described;
   }
-  return ".txt";
+  return kRecordFormats[0];  // every Format has its entry: not reached
+}
+
+}  // namespace
+
+std::span<const RecordFormat> RecordFormats() {
+  return kRecordFormats;
+}
+
+const char* ExtensionOf(Format format) {
+  return Described(format).extension;
 }
 
 std::optional<Format> FormatNamed(std::string_view name) {
-  for (const Format format : {Format::Sigrok, Format::CsvComma, Format::Wav, Format::ResultsText}) {
-    if (std::string_view(ExtensionOf(format)).substr(1) == name) return format;
+  for (const RecordFormat& described : kRecordFormats) {
+    if (described.optionName && name == described.optionName) return described.format;
   }
   return std::nullopt;
 }
 
 std::optional<Format> FormatOfFile(const std::filesystem::path& file, CsvFlavour csvFlavour) {
   const std::string extension = LowerExtension(file);  // with its dot, or empty
-  if (extension.empty()) return std::nullopt;
-  const std::optional<Format> format = FormatNamed(std::string_view(extension).substr(1));
-  if (format == Format::CsvComma && csvFlavour == CsvFlavour::Semicolon) {
-    return Format::CsvSemicolon;
+  for (const RecordFormat& described : kRecordFormats) {
+    if (!described.optionName || !described.write || extension != described.extension) continue;
+    if (described.format == Format::CsvComma && csvFlavour == CsvFlavour::Semicolon) {
+      return Format::CsvSemicolon;
+    }
+    return described.format;
   }
-  return format;
+  return std::nullopt;
 }
 
 QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Format format,
@@ -133,19 +186,7 @@ QByteArray RecordBytes(const RecordData& record, const ChannelUnits& units, Form
     throw errors::RuntimeError("the sample rate " + NumberText(record.sampleRateHz, 6) +
                                " Hz is no finite rate a record file keeps");
   }
-  switch (format) {
-    case Format::Sigrok:
-      return SigrokSessionBytes(record, units);
-    case Format::CsvComma:
-      return CsvBytes(record, units, CsvFlavour::Comma);
-    case Format::CsvSemicolon:
-      return CsvBytes(record, units, CsvFlavour::Semicolon);
-    case Format::Wav:
-      return WavBytes(record, units);
-    case Format::ResultsText:
-      break;
-  }
-  return ResultsTextBytes(record, now, locale);  // counts, as the program saves them
+  return Described(format).write(record, units, now, locale);
 }
 
 void SaveRecordFile(const QString& file, const RecordData& record, const ChannelUnits& units,
@@ -187,8 +228,8 @@ std::optional<Replay> ReadReplay(const std::filesystem::path& file,
 namespace {
 
 // This program's results file, as channels: INP1 and INP2 in counts.
-std::optional<FileRecord> ReadResultsChannels(const std::filesystem::path& file,
-                                              const ReadOptions& options, NotARecord& why) {
+std::optional<FileRecord> ReadResults(const std::filesystem::path& file, const ChannelUnits&,
+                                      const ReadOptions& options, NotARecord& why) {
   const std::size_t from = options.from;
   const results::ReadRecord saved = results::ReadSavedRecord(file);
   if (!saved.record) {
@@ -235,18 +276,16 @@ ReadRecordFile ReadRecord(const std::filesystem::path& file, const ChannelUnits&
     read.problem.what = "the file is empty";
     return read;
   }
-  const std::optional<Format> format = FormatOfFile(file);
-  std::optional<FileRecord> channels;
-  if (format == Format::Sigrok) {
-    channels = ReadSigrokChannels(file, options, read.problem);
-  } else if (format == Format::CsvComma) {
-    channels = ReadCsvChannels(file, calibration, options, read.problem);
-  } else if (format == Format::Wav || LowerExtension(file) == ".w64") {
-    // Sony Wave64, WAV's 64-bit form (sox, Audacity): read the same way by libsndfile.
-    channels = ReadWavChannels(file, options, read.problem);
-  } else {
-    channels = ReadResultsChannels(file, options, read.problem);
+  // By the extension; any other name is taken for a results file, as the program always read it.
+  const std::string extension = LowerExtension(file);
+  RecordFormat::Reader reader = ReadResults;
+  for (const RecordFormat& described : kRecordFormats) {
+    if (extension == described.extension) {
+      reader = described.read;
+      break;
+    }
   }
+  std::optional<FileRecord> channels = reader(file, calibration, options, read.problem);
   if (channels) {
     read.record = RecordOf(std::move(*channels), options, read.units, read.notices, read.problem);
   }

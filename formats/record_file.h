@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,26 @@
 namespace formats {
 
 enum class Format { Sigrok, CsvComma, CsvSemicolon, Wav, ResultsText };
+
+// One record format as every reader, writer, tool and dialog takes it. A new format is one more
+// entry in RecordFormats().
+struct RecordFormat {
+  using Reader = std::optional<FileRecord> (*)(const std::filesystem::path& file,
+                                               const ChannelUnits& calibration,
+                                               const ReadOptions& options, NotARecord& why);
+  using Writer = QByteArray (*)(const RecordData& record, const ChannelUnits& units,
+                                const QDateTime& now, const QLocale& locale);
+
+  Format format;
+  const char* extension;     // with its dot, lower case: ".sr"
+  const char* optionName;    // what a tool's option calls it ("sr"), or null when none does
+  const char* dialogFilter;  // the save dialog's filter, or null for a format only read
+  Reader read;
+  Writer write;  // null for a format only read
+};
+
+// Every format, in the order the save dialog offers them; a format read only comes last.
+std::span<const RecordFormat> RecordFormats();
 
 // The extension of a file in `format`: ".sr", ".csv", ".wav" or ".txt".
 const char* ExtensionOf(Format format);

@@ -56,7 +56,8 @@ TEST(FormatNamesTest, ExtensionsAndOptionNamesGiveTheFormat) {
                         {"wyniki.txt", CsvFlavour::Comma, Format::ResultsText},
                         {"rec", CsvFlavour::Comma, std::nullopt},
                         {"rec.", CsvFlavour::Comma, std::nullopt},
-                        {"rec.zip", CsvFlavour::Comma, std::nullopt}};
+                        {"rec.zip", CsvFlavour::Comma, std::nullopt},
+                        {"rec.w64", CsvFlavour::Comma, std::nullopt}};  // read, never written
   for (const Case& c : files)
     EXPECT_EQ(formats::FormatOfFile(c.file, c.flavour), c.format) << c.file;
   EXPECT_EQ(formats::FormatNamed("sr"), Format::Sigrok);

@@ -46,7 +46,7 @@ void QtOperatorDialogs::ShowInformation(const std::string& text) {
 namespace {
 
 // The standard save dialog, at `defaultName` in the current folder.
-ChosenFile AskSaveName(const QString& title, const char* defaultName, const char* filters,
+ChosenFile AskSaveName(const QString& title, const char* defaultName, const QString& filters,
                        QFileDialog::Options options = {}) {
   ChosenFile chosen;
   chosen.name =
@@ -62,19 +62,19 @@ ChosenFile QtOperatorDialogs::AskPictureFileName() {
 }
 
 ChosenFile QtOperatorDialogs::AskRecordFileName() {
-  return AskSaveName(kRecordDialogTitle, kRecordDefaultName, kRecordFilters);
+  return AskSaveName(kRecordDialogTitle, kRecordDefaultName, RecordFilters());
 }
 
 // Any name in the folder will do: the records are numbered there, nothing is overwritten.
 ChosenFile QtOperatorDialogs::AskLoggingFileName() {
   return AskSaveName(QStringLiteral("Zapisuj kazdy rekord: folder i format"), kRecordDefaultName,
-                     kRecordFilters, QFileDialog::DontConfirmOverwrite);
+                     RecordFilters(), QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtOperatorDialogs::AskReferenceFileName() {
   return QFileDialog::getOpenFileName(
       nullptr, QStringLiteral("Wzorzec z pliku"), QString(),
-      QStringLiteral("Rekordy (*.sr *.csv *.wav *.txt);;Wszystkie pliki (*)"));
+      ReadableRecordsFilter() + QStringLiteral(";;Wszystkie pliki (*)"));
 }
 
 void QtOperatorDialogs::CloseWindows() {

@@ -1,28 +1,77 @@
 #include "ui/dialogs/record_target.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "errors/runtime_error.h"
 
 namespace ui {
+namespace {
+
+const formats::RecordFormat* FormatOfFilter(const QString& filter) {
+  for (const formats::RecordFormat& described : formats::RecordFormats()) {
+    if (described.dialogFilter && filter == QLatin1String(described.dialogFilter)) {
+      return &described;
+    }
+  }
+  return nullptr;
+}
+
+// ".sr, .csv, .wav albo .txt": the extensions a record is written with.
+std::string WrittenExtensionsText() {
+  std::vector<std::string> extensions;
+  for (const formats::RecordFormat& described : formats::RecordFormats()) {
+    if (described.write &&
+        std::find(extensions.begin(), extensions.end(), described.extension) == extensions.end()) {
+      extensions.emplace_back(described.extension);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    if (i > 0) text += i + 1 == extensions.size() ? " albo " : ", ";
+    text += extensions[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+QString RecordFilters() {
+  QStringList filters;
+  for (const formats::RecordFormat& described : formats::RecordFormats()) {
+    if (described.dialogFilter) filters << QLatin1String(described.dialogFilter);
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString ReadableRecordsFilter() {
+  QStringList patterns;
+  for (const formats::RecordFormat& described : formats::RecordFormats()) {
+    const QString pattern = '*' + QLatin1String(described.extension);
+    if (!patterns.contains(pattern)) patterns << pattern;
+  }
+  return QStringLiteral("Rekordy (%1)").arg(patterns.join(' '));
+}
 
 RecordTarget RecordTargetOf(const QString& name, const QString& filter) {
-  const bool semicolonFilter = filter.contains(QStringLiteral("srednik"));
-  const formats::CsvFlavour flavour =
-      semicolonFilter ? formats::CsvFlavour::Semicolon : formats::CsvFlavour::Comma;
+  const formats::RecordFormat* chosen = FormatOfFilter(filter);
+  const formats::CsvFlavour flavour = chosen && chosen->format == formats::Format::CsvSemicolon
+                                          ? formats::CsvFlavour::Semicolon
+                                          : formats::CsvFlavour::Comma;
   QString fileName = name;
   if (QFileInfo(name).suffix().isEmpty()) {
-    const int star = filter.indexOf(QStringLiteral("(*."));
-    const QString extension =
-        star >= 0 ? filter.mid(star + 3, filter.indexOf(')', star) - star - 3) : "sr";
     if (fileName.endsWith('.')) fileName.chop(1);
-    fileName += '.' + extension;
+    fileName +=
+        QLatin1String(chosen ? chosen->extension : formats::ExtensionOf(formats::Format::Sigrok));
   }
   const auto format = formats::FormatOfFile(fileName.toStdString(), flavour);
   if (!format) {
     throw errors::RuntimeError("Nieznany format rekordu \"." +
                                QFileInfo(fileName).suffix().toLower().toStdString() +
-                               "\": zapisz jako .sr, .csv, .wav albo .txt");
+                               "\": zapisz jako " + WrittenExtensionsText());
   }
   return {fileName, *format};
 }

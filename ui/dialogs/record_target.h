@@ -10,10 +10,10 @@ namespace ui {
 
 inline constexpr char kRecordDialogTitle[] = "Zapisz rekord";
 inline constexpr char kRecordDefaultName[] = "rekord.sr";
-inline constexpr char kRecordFilters[] =
-    "Sesja sigrok (*.sr);;CSV, przecinek i kropka dziesietna (*.csv);;"
-    "CSV, srednik i przecinek dziesietny (*.csv);;WAV, 32-bitowe float (*.wav);;"
-    "Plik wynikow (*.txt)";
+// Every written format's filter, in the formats' order: "Sesja sigrok (*.sr);;...".
+QString RecordFilters();
+// Every format read, for an open dialog: "Rekordy (*.sr *.csv *.wav *.txt *.w64)".
+QString ReadableRecordsFilter();
 
 struct RecordTarget {
   QString fileName;
@@ -21,7 +21,7 @@ struct RecordTarget {
   friend bool operator==(const RecordTarget&, const RecordTarget&) = default;
 };
 
-// The file and format for a name chosen with one of kRecordFilters: a name without an extension
+// The file and format for a name chosen with one of RecordFilters(): a name without an extension
 // takes the filter's; an extension decides the format (a CSV's flavour from a CSV filter, else
 // comma). Throws errors::RuntimeError naming the extension when no format has it.
 RecordTarget RecordTargetOf(const QString& name, const QString& filter);
