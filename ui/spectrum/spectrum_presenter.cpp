@@ -6,20 +6,13 @@
 
 #include "ui/calibration/calibration_keeper.h"
 #include "ui/spectrum/spectrum_marker.h"
+#include "ui/spectrum/spectrum_text.h"
 #include "ui/spectrum/spectrum_window.h"
 #include "ui/tool_frame/chart_content.h"
 #include "ui/tool_frame/no_record.h"
 #include "ui/tool_frame/tool_window.h"
 
 namespace ui {
-namespace {
-
-QString Hz(double hz) {
-  return QString::fromStdString(
-      measurements::FormatValue(hz, measurements::Unit::Hertz, measurements::Language::Polish));
-}
-
-}  // namespace
 
 SpectrumPresenter::SpectrumPresenter(QWidget& window, const acquisition::ScopeState& state,
                                      const CalibrationKeeper& calibration,
@@ -149,13 +142,7 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
   const std::optional<traces::MathOperation> math = MathTaken();
   const bool squared =
       math == traces::MathOperation::Product && picture.channels[0].name == traces::NameOf(*math);
-  QString unitText = unit == spectrum::LevelUnit::Vrms
-                         ? QStringLiteral("V rms")
-                         : QString::fromLatin1(spectrum::SymbolOf(unit));
-  if (squared && unit != spectrum::LevelUnit::Dbfs) {
-    unitText =
-        unit == spectrum::LevelUnit::Vrms ? QStringLiteral("V^2 rms") : QStringLiteral("dB (V^2)");
-  }
+  const QString unitText = LevelUnitText(unit, squared);
   QString text;
   if (content_.AverageValues()) {
     text += QStringLiteral("Widmo sredniej rekordow (Usrednianie).\n");
@@ -166,53 +153,9 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
   std::vector<SpectrumLevels> spectra;
   for (const spectrum::ChannelPicture& channel : picture.channels) {
     if (channel.levels.empty()) continue;
-    const QString name = QString::fromStdString(channel.name);
-    spectra.push_back({name, channel.levels, MarkersOf(channel, unit, unitText)});
-    const auto level = [&](double meanSquare) {
-      return QString::number(spectrum::LevelIn(meanSquare, unit, channel.perCount), 'f',
-                             unit == spectrum::LevelUnit::Vrms ? 6 : 2) +
-             " " + unitText;
-    };
-    if (!channel.figures) continue;
-    const spectrum::ConverterFigures& figures = *channel.figures;
-    if (!figures.fundamental) {
-      text += name + (figures.withheld == spectrum::Withheld::UnderOnePeriod
-                          ? QStringLiteral(": mniej niz jeden okres podstawowej w rekordzie\n")
-                          : QStringLiteral(": brak tonu ponad szumem\n"));
-    } else if (figures.withheld == spectrum::Withheld::NoNoise) {
-      text += name + QStringLiteral(
-                         ": podstawowa %1, %2\n  THD, SNR, SINAD...: rekord jest "
-                         "dokladnym sinusem, brak szumu do porownania\n")
-                         .arg(Hz(figures.fundamental->frequencyHz),
-                              level(figures.fundamental->meanSquare));
-    } else if (!figures.resolved()) {
-      text += name +
-              QStringLiteral(
-                  ": podstawowa %1, %2\n  THD, SNR, SINAD...: harmoniczna %3 pada na "
-                  "podstawowa (blizej niz pol prazka), nie do rozdzielenia\n")
-                  .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare))
-                  .arg(figures.harmonicOnFundamental);
-    } else {
-      // THD is missing where the harmonics are below the noise.
-      const QString thd = std::isfinite(figures.thdDb)
-                              ? QString::number(figures.thdDb, 'f', 1) + QStringLiteral(" dB")
-                              : QStringLiteral("ponizej szumu");
-      text += name +
-              QStringLiteral(": podstawowa %1, %2\n  THD %3, THD+N %4 dB, SNR %5 dB, ")
-                  .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare),
-                       thd)
-                  .arg(figures.thdPlusNDb, 0, 'f', 1)
-                  .arg(figures.snrDb, 0, 'f', 1) +
-              QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
-                  .arg(figures.sinadDb, 0, 'f', 1)
-                  .arg(figures.sfdrDb, 0, 'f', 1)
-                  .arg(figures.enob, 0, 'f', 2);
-    }
-    text += QStringLiteral("  szczyty:");
-    for (const spectrum::Peak& peak : channel.peaks) {
-      text += QStringLiteral("  %1 %2").arg(Hz(peak.frequencyHz), level(peak.meanSquare));
-    }
-    text += "\n";
+    spectra.push_back(
+        {QString::fromStdString(channel.name), channel.levels, MarkersOf(channel, unit, unitText)});
+    text += ChannelFiguresText(channel, unit, unitText);
   }
   Window()->Show(spectra, picture.binHz, unitText, picture.averaged, text.trimmed());
 }
