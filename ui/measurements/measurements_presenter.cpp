@@ -34,6 +34,27 @@ MeasurementsPresenter::MeasurementsPresenter(QWidget& window, const acquisition:
   });
 }
 
+namespace {
+
+// "\n\nMatematyka: INP1 - INP2 [V]" with its levels and, with the cursors shown, its value at
+// each time cursor.
+QString MathText(const traces::MathTrace& math,
+                 const std::optional<measurements::CursorPositions>& cursors) {
+  QString text = "\n\nMatematyka: " + QString::fromStdString(traces::SummaryText(math));
+  if (!cursors || math.values.empty()) return text;
+  const std::size_t last = math.values.size() - 1;
+  QStringList atCursors;
+  for (std::size_t t = 0; t < 2; ++t) {
+    const auto sample = static_cast<std::size_t>(
+        std::clamp(std::lround(cursors->time[t]), 0L, static_cast<long>(last)));
+    atCursors << QStringLiteral("t%1: %2").arg(t + 1).arg(
+        QString::fromStdString(measurements::NumberText(math.values[sample], 6)));
+  }
+  return text + "\n" + atCursors.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 MeasurementsPresenter::~MeasurementsPresenter() = default;
 
 void MeasurementsPresenter::Close() {
@@ -84,20 +105,7 @@ void MeasurementsPresenter::Refresh() {
   const std::span<const double> inp2 = average ? (*average)[1] : taken[1];
   QString text = QString::fromStdString(
       measurements::PanelText(inp1, inp2, facts, calibration_.calibration(), cursors));
-  if (const traces::MathTrace* math = content_.MathValues()) {
-    text += "\n\nMatematyka: " + QString::fromStdString(traces::SummaryText(*math));
-    if (cursors && !math->values.empty()) {
-      const std::size_t last = math->values.size() - 1;
-      QStringList atCursors;
-      for (std::size_t t = 0; t < 2; ++t) {
-        const auto sample = static_cast<std::size_t>(
-            std::clamp(std::lround(cursors->time[t]), 0L, static_cast<long>(last)));
-        atCursors << QStringLiteral("t%1: %2").arg(t + 1).arg(
-            QString::fromStdString(measurements::NumberText(math->values[sample], 6)));
-      }
-      text += "\n" + atCursors.join(QStringLiteral(", "));
-    }
-  }
+  if (const traces::MathTrace* math = content_.MathValues()) text += MathText(*math, cursors);
   Window()->SetText(average ? QStringLiteral("Srednia rekordow (Usrednianie).\n") + text : text);
 }
 

@@ -3,9 +3,43 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace ui {
+
+namespace {
+
+constexpr double kMarkerSize = PeakMarkersItem::kMarkerSize;
+
+// Where a label of `size` goes by the marker at `tip`: above it (centred, or moved in to stand
+// inside the plot near its side), else to its right or left; the first place inside `area` that
+// covers nothing `taken`, or nothing.
+std::optional<QRectF> FreeLabelPlace(QPointF tip, QSizeF size, const QRectF& area,
+                                     const std::vector<QRectF>& taken) {
+  const double above = tip.y() - kMarkerSize - 2 - size.height();
+  const double middle = tip.y() - kMarkerSize / 2.0 - size.height() / 2;
+  const auto aboveFrom = [&](double left) {
+    left = std::clamp(left, area.left() + 1,
+                      std::max(area.left() + 1, area.right() - size.width() - 1));
+    return QRectF(QPointF(left, above), size);
+  };
+  const std::array<QRectF, 5> places{
+      aboveFrom(tip.x() - size.width() / 2), aboveFrom(tip.x() - kMarkerSize),
+      aboveFrom(tip.x() + kMarkerSize - size.width()),
+      QRectF(QPointF(tip.x() + kMarkerSize, middle), size),
+      QRectF(QPointF(tip.x() - kMarkerSize - size.width(), middle), size)};
+  for (const QRectF& place : places) {
+    if (area.contains(place) && std::none_of(taken.begin(), taken.end(), [&](const QRectF& other) {
+          return other.intersects(place);
+        })) {
+      return place;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 PeakMarkersItem::PeakMarkersItem(QCustomPlot* plot) : QCPAbstractItem(plot) {
   setSelectable(false);
@@ -62,25 +96,8 @@ void PeakMarkersItem::draw(QCPPainter* painter) {
     painter->drawPolygon(triangle.data(), static_cast<int>(triangle.size()));
 
     const QSizeF size(metrics.horizontalAdvance(marker.label) + 6, metrics.height() + 2);
-    const double above = tip.y() - kMarkerSize - 2 - size.height();
-    const double middle = tip.y() - kMarkerSize / 2.0 - size.height() / 2;
-    // Above a marker near the plot's side, the label is moved in to stand inside the plot.
-    const auto aboveFrom = [&](double left) {
-      left = std::clamp(left, area.left() + 1,
-                        std::max(area.left() + 1, area.right() - size.width() - 1));
-      return QRectF(QPointF(left, above), size);
-    };
-    const std::array<QRectF, 5> places{
-        aboveFrom(tip.x() - size.width() / 2), aboveFrom(tip.x() - kMarkerSize),
-        aboveFrom(tip.x() + kMarkerSize - size.width()),
-        QRectF(QPointF(tip.x() + kMarkerSize, middle), size),
-        QRectF(QPointF(tip.x() - kMarkerSize - size.width(), middle), size)};
-    const auto free = std::find_if(places.begin(), places.end(), [&](const QRectF& place) {
-      return area.contains(place) &&
-             std::none_of(taken.begin(), taken.end(),
-                          [&](const QRectF& other) { return other.intersects(place); });
-    });
-    if (free == places.end()) continue;
+    const std::optional<QRectF> free = FreeLabelPlace(tip, size, area, taken);
+    if (!free) continue;
     taken.push_back(*free);
     labelRects_.push_back(*free);
     // Over the traces' noise on a pale ground of its own, so that it stays legible.
