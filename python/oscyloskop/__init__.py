@@ -503,3 +503,342 @@ def spectrum(record, window="blackman-harris", unit=None, peaks=5):
     result["ch1"] = ch1
     result["ch2"] = ch2
     return result
+
+
+# The card.
+
+_SOURCES = ("free", "ch1", "ch2", "external", "both")
+_SLOPES = ("rising", "falling")
+_DEFAULT_LEVEL = 127  # the window's scroll bar at start-up
+_LEVEL_STEP = 16      # counts per position of the scroll bar 0..255
+
+
+def _rate_text(hz):
+    for factor, prefix in ((1e6, "MHz"), (1e3, "kHz")):
+        if hz >= factor:
+            return f"{hz / factor:g} {prefix}"
+    return f"{hz:g} Hz"
+
+
+class Trigger:
+    """What starts a record: ``Trigger(source, level=None, slope="rising")``.
+
+    source: "free" (no trigger: the card records at once), "ch1" or "ch2"
+        (the level trigger on that channel), "external" (the trigger input),
+        "both" (the level on INP1 or the external input, whichever comes
+        first).
+    level: the level trigger's threshold in volts when the card's channel is
+        calibrated for the input range in use, else in converter counts;
+        None keeps the window's start-up level. The card sets it in steps of
+        16 counts from -2047 to 2033: the Card reports the level it set.
+    slope: "rising" or "falling", the edge of the level or external trigger.
+    """
+
+    __slots__ = ("_source", "_level", "_slope")
+
+    def __init__(self, source, level=None, slope="rising"):
+        if not isinstance(source, str):
+            raise TypeError(f"source must be a name, not {type(source).__name__}")
+        if source not in _SOURCES:
+            raise ValueError(f"unknown trigger source {source!r}: give one of "
+                             f"{', '.join(_SOURCES)}")
+        if level is not None:
+            if isinstance(level, bool) or not isinstance(
+                    level, (int, float, _np.integer, _np.floating)):
+                raise TypeError(f"level must be a number or None, not {type(level).__name__}")
+            level = float(level)
+            if not _math.isfinite(level):
+                raise ValueError(f"level must be a finite number, not {level}")
+        if slope not in _SLOPES:
+            raise ValueError(f"slope must be 'rising' or 'falling', not {slope!r}")
+        self._source, self._level, self._slope = source, level, slope
+
+    source = property(lambda self: self._source, doc="free, ch1, ch2, external or both")
+    level = property(lambda self: self._level,
+                     doc="the threshold in volts (calibrated) or counts, or None")
+    slope = property(lambda self: self._slope, doc="rising or falling")
+
+    def __eq__(self, other):
+        return isinstance(other, Trigger) and (self._source, self._level, self._slope) == (
+            other._source, other._level, other._slope)
+
+    def __hash__(self):
+        return hash((self._source, self._level, self._slope))
+
+    def __repr__(self):
+        return f"Trigger({self._source!r}, level={self._level!r}, slope={self._slope!r})"
+
+
+class Card:
+    """The card, the simulated card or a replay: made by ``oscyloskop.open``.
+
+    A context manager (``with oscyloskop.open(simulate=True) as card:``);
+    ``close()`` leaves the card idle. Its settings are properties named as the
+    network instrument's commands; they take effect at the next record, and
+    start as the window's:
+
+    sample_rate           Hz, one of the card's rates (RATES)
+    post_trigger_samples  256, 512, 28672 or 32768: the samples kept after
+                          the trigger (a record holds 512, 1024, 32768 or
+                          32768 samples)
+    trigger               an oscyloskop.Trigger
+    input_range           bool: "zakres nap. wej."
+    x100                  bool: "x100"
+    show_trigger          bool: "pokaz trigger" (the trigger's sample marked
+                          on INP1 at full scale; measure leaves it out)
+
+    acquire(timeout=None) takes one record; records(count=None) iterates.
+    caption, base and replaying say what was opened.
+    """
+
+    def __init__(self, engine, replay):
+        self._engine = engine
+        self._replay = replay
+
+    def _card(self):
+        if self._engine is None:
+            raise ValueError("the card is closed")
+        return self._engine
+
+    def _settings(self):
+        return self._card().settings()
+
+    def _apply(self, **changes):
+        settings = self._settings()
+        settings.update(changes)
+        self._card().apply(settings)
+
+    @property
+    def sample_rate(self):
+        """The sample rate in Hz, one of RATES."""
+        return RATES[self._settings()["rate_code"]]
+
+    @sample_rate.setter
+    def sample_rate(self, hz):
+        if isinstance(hz, bool) or not isinstance(hz, (int, float, _np.integer, _np.floating)):
+            raise TypeError(f"sample_rate must be a number of hertz, not {type(hz).__name__}")
+        if hz not in RATES:
+            raise ValueError(f"sample_rate {hz:g} Hz is none of the card's rates: "
+                             f"{', '.join(_rate_text(r) for r in RATES)}")
+        self._apply(rate_code=RATES.index(hz))
+
+    @property
+    def post_trigger_samples(self):
+        """The samples kept after the trigger: 256, 512, 28672 or 32768."""
+        return POST_TRIGGER_SAMPLES[self._settings()["length_code"]]
+
+    @post_trigger_samples.setter
+    def post_trigger_samples(self, samples):
+        if isinstance(samples, bool) or not isinstance(samples, (int, _np.integer)):
+            raise TypeError("post_trigger_samples must be a whole number, "
+                            f"not {type(samples).__name__}")
+        if samples not in POST_TRIGGER_SAMPLES:
+            raise ValueError(f"post_trigger_samples {samples} is none of the card's: "
+                             f"{', '.join(str(s) for s in POST_TRIGGER_SAMPLES)}")
+        self._apply(length_code=POST_TRIGGER_SAMPLES.index(samples))
+
+    def _level_factor(self, channel, input_range):
+        per_count, units = self._card().units_for(input_range)
+        return per_count[channel] if units[channel] == "V" else None
+
+    @property
+    def trigger(self):
+        """The trigger, an oscyloskop.Trigger; its level in volts when calibrated."""
+        s = self._settings()
+        source = {"free": "free", "external": "external", "both": "both"}.get(
+            s["trigger"], f"ch{s['level_channel']}")
+        channel = s["level_channel"] - 1 if source != "both" else 0
+        counts = s["level"] * _LEVEL_STEP - 2047
+        factor = self._level_factor(channel, s["input_range"])
+        falling = s["external_falling"] if source == "external" else s["level_falling"]
+        return Trigger(source, counts * factor if factor else float(counts),
+                       "falling" if falling else "rising")
+
+    @trigger.setter
+    def trigger(self, trigger):
+        if not isinstance(trigger, Trigger):
+            raise TypeError(f"trigger must be an oscyloskop.Trigger, not {type(trigger).__name__}")
+        s = self._settings()
+        source = trigger.source
+        channel = 2 if source == "ch2" else 1
+        level = s["level"]
+        if trigger.level is not None:
+            factor = self._level_factor(channel - 1, s["input_range"])
+            counts = trigger.level / factor if factor else trigger.level
+            level = round((counts + 2047) / _LEVEL_STEP)
+            if not 0 <= level <= 255:
+                lowest, highest = -2047, 255 * _LEVEL_STEP - 2047
+                unit = "V" if factor else "counts"
+                k = factor or 1
+                raise ValueError(f"trigger level {trigger.level:g} {unit} is outside the card's "
+                                 f"{lowest * k:g} to {highest * k:g} {unit}")
+        falling = trigger.slope == "falling"
+        changes = {"level": level, "level_channel": channel,
+                   "trigger": {"ch1": "level", "ch2": "level"}.get(source, source)}
+        if source in ("ch1", "ch2", "both"):
+            changes["level_falling"] = falling
+        if source in ("external", "both"):
+            changes["external_falling"] = falling
+        self._apply(**changes)
+
+    def _flag(name, doc):
+        def get(self):
+            return self._settings()[name]
+
+        def set(self, value):
+            if not isinstance(value, (bool, _np.bool_)):
+                raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+            self._apply(**{name: bool(value)})
+
+        return property(get, set, doc=doc)
+
+    input_range = _flag("input_range", '"zakres nap. wej." (True at start-up, as the window)')
+    x100 = _flag("x100", '"x100"')
+    show_trigger = _flag("show_trigger", '"pokaz trigger": the trigger\'s sample marked on INP1')
+    del _flag
+
+    @property
+    def caption(self):
+        """The start-up's caption: "  Karta zainstalowana pod adresem  -  $0300"."""
+        return self._card().caption
+
+    @property
+    def base(self):
+        """The card's port address."""
+        return self._card().base
+
+    @property
+    def replaying(self):
+        """Whether the simulated card plays a file."""
+        return self._card().replaying
+
+    def acquire(self, timeout=None):
+        """Takes one record: ``acquire(timeout=None) -> Record``.
+
+        Starts the card with the settings (armed for the trigger, else
+        running), waits for the record and reads it out, as the window's
+        START does; a replay plays its file from the first sample each time.
+        The wait releases the GIL, so other Python threads run meanwhile.
+
+        timeout: seconds to wait at most (None: as long as it takes).
+
+        Raises TimeoutError when no record came within the timeout (the
+        trigger never came), KeyboardInterrupt on Ctrl+C; either way the card
+        is left idle (STOP) and the next acquire starts afresh. OSError for
+        what the card's ports refuse ("I/O error 19": the card is gone).
+        """
+        if timeout is not None:
+            if isinstance(timeout, bool) or not isinstance(
+                    timeout, (int, float, _np.integer, _np.floating)):
+                raise TypeError(f"timeout must be a number of seconds or None, "
+                                f"not {type(timeout).__name__}")
+            timeout = float(timeout)
+            if not (timeout >= 0):
+                raise ValueError(f"timeout must be 0 or more seconds, not {timeout}")
+        (counts1, counts2, per_count, units, rate, taken_ms, trigger,
+         marker) = self._card().acquire(timeout)
+        return Record._of_counts(counts1, counts2, per_count, units, rate, taken_ms,
+                                 trigger=trigger, marker=marker)
+
+    def records(self, count=None, timeout=None):
+        """Records one after another: ``for record in card.records(10): ...``.
+
+        count: how many (None: until the loop stops); timeout: each record's,
+        as acquire's.
+        """
+        if count is not None:
+            if isinstance(count, bool) or not isinstance(count, (int, _np.integer)):
+                raise TypeError(f"count must be a whole number or None, "
+                                f"not {type(count).__name__}")
+            if count < 0:
+                raise ValueError(f"count must be 0 or more, not {count}")
+        self._card()
+
+        def generate():
+            taken = 0
+            while count is None or taken < count:
+                yield self.acquire(timeout)
+                taken += 1
+
+        return generate()
+
+    def close(self):
+        """Leaves the card idle and lets it go; the Card cannot be used after."""
+        if self._engine is not None:
+            self._engine.stop()
+            self._engine = None
+
+    def __enter__(self):
+        self._card()
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def __repr__(self):
+        if self._engine is None:
+            return "<oscyloskop.Card, closed>"
+        what = f"replaying {self._replay}" if self.replaying else self.caption.strip()
+        return f"<oscyloskop.Card {what}, {_rate_text(self.sample_rate)}>"
+
+
+RATES = tuple(_engine.rates())
+"""The card's sample rates in Hz, fastest first."""
+POST_TRIGGER_SAMPLES = tuple(_engine.post_trigger_lengths())
+"""The samples the card keeps after the trigger, as post_trigger_samples takes them."""
+
+_RAW_IO = ("an interpreter cannot hold the raw-I/O capability (CAP_SYS_RAWIO) the program "
+           "may use: the module reaches the card through its driver's node (/dev/oscyloskopN) "
+           "or the BAR's resource file, which 'sudo oscyloskop-setup' opens to the group "
+           "oscyloskop")
+
+
+def open(simulate=False, replay=None):
+    """Opens the card: ``open(simulate=False, replay=None) -> Card``.
+
+    simulate: False, the card itself; True, the simulated card at $0300 (or a
+        port address, such as 0x300); it needs nothing.
+    replay: a record file played through the simulated card (any format
+        ``read`` takes; 32768 samples at most): every acquire plays it from
+        its first sample, at the file's rate when the card has it, so a
+        record equals what ``oscyloskop-capture --replay`` keeps with the same
+        settings.
+
+    The card is found and started as the window starts it: its address from
+    bar.txt in the current folder (which the card finder kartolok writes), its
+    ports through the driver's node or the BAR's resource file (see
+    oscyloskop-setup). An
+    interpreter cannot be given the raw-I/O capability, so the ``ioperm``
+    route the program may use is closed to it. Values are volts where the
+    operator's calibration (~/.config/oscyloskop/kalibracja.ini) gives them.
+
+    Raises OSError with the start-up's reason ("no card: ...",
+    "Privileged instruction.", a replay file's line and reason).
+    """
+    base = None
+    if simulate is True:
+        base = 0x300
+    elif simulate is not False and simulate is not None:
+        if isinstance(simulate, bool) or not isinstance(simulate, (int, _np.integer)):
+            raise TypeError(f"simulate must be True, False or a port address, "
+                            f"not {type(simulate).__name__}")
+        if not 0 < simulate <= 0xFFF0:
+            raise ValueError(f"simulate's port address {simulate:#x} is outside 0x1 to 0xfff0")
+        base = int(simulate)
+    path = None if replay is None else _path(replay, "replay")
+    try:
+        engine, messages = _engine.open_card(base, path)
+    except OSError as error:
+        if base is None and path is None:
+            where = ""
+            if not _os.path.exists("bar.txt"):
+                where = (f" (the card's address is read from bar.txt in the current folder, "
+                         f"{_os.getcwd()}, which the card finder kartolok writes)")
+            raise OSError(f"{error}{where}; {_RAW_IO}") from None
+        raise
+    for message in messages:
+        _warnings.warn(message, RecordNotice, stacklevel=2)
+    return Card(engine, path)
+
+
+__all__ += ["Trigger", "Card", "RATES", "POST_TRIGGER_SAMPLES", "open"]

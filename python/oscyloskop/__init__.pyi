@@ -1,7 +1,7 @@
 # Type stubs of the oscyloskop package, for editors and type checkers.
 import datetime
 import os
-from typing import Any, Literal, Sequence
+from typing import Any, Iterator, Literal, Sequence
 
 import numpy as np
 import numpy.typing as npt
@@ -9,6 +9,8 @@ import numpy.typing as npt
 __all__: list[str]
 
 WINDOWS: tuple[str, ...]
+RATES: tuple[float, ...]
+POST_TRIGGER_SAMPLES: tuple[int, ...]
 LEVEL_UNITS: tuple[str, ...]
 
 _Path = str | os.PathLike[str]
@@ -60,3 +62,36 @@ def spectrum(
     unit: Literal["dBV", "Vrms", "dBFS"] | None = None,
     peaks: int = 5,
 ) -> dict[str, Any]: ...
+
+_Source = Literal["free", "ch1", "ch2", "external", "both"]
+_Slope = Literal["rising", "falling"]
+
+class Trigger:
+    def __init__(self, source: _Source, level: float | None = None, slope: _Slope = "rising") -> None: ...
+    @property
+    def source(self) -> _Source: ...
+    @property
+    def level(self) -> float | None: ...
+    @property
+    def slope(self) -> _Slope: ...
+
+class Card:
+    sample_rate: float
+    post_trigger_samples: int
+    trigger: Trigger
+    input_range: bool
+    x100: bool
+    show_trigger: bool
+    @property
+    def caption(self) -> str: ...
+    @property
+    def base(self) -> int: ...
+    @property
+    def replaying(self) -> bool: ...
+    def acquire(self, timeout: float | None = None) -> Record: ...
+    def records(self, count: int | None = None, timeout: float | None = None) -> Iterator[Record]: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> Card: ...
+    def __exit__(self, *exception: object) -> None: ...
+
+def open(simulate: bool | int = False, replay: _Path | None = None) -> Card: ...

@@ -275,3 +275,22 @@ def test_help_reads_like_a_manual():
         assert name in text, name
     for name in oscyloskop.__all__:
         assert getattr(oscyloskop, name).__doc__, name
+
+
+def test_the_stubs_name_everything_the_module_gives():
+    import ast
+    with open(os.path.join(os.path.dirname(oscyloskop.__file__), "__init__.pyi")) as text:
+        stub = ast.parse(text.read())
+    names, members = set(), {}
+    for node in stub.body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            names.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            names.add(node.target.id)
+        if isinstance(node, ast.ClassDef):
+            members[node.name] = {n.name if isinstance(n, ast.FunctionDef) else n.target.id
+                                  for n in node.body if isinstance(n, (ast.FunctionDef, ast.AnnAssign))}
+    assert set(oscyloskop.__all__) <= names, set(oscyloskop.__all__) - names
+    for cls in ("Record", "Card", "Trigger"):
+        public = {name for name in dir(getattr(oscyloskop, cls)) if not name.startswith("_")}
+        assert public <= members[cls], (cls, public - members[cls])
