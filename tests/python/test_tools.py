@@ -162,10 +162,23 @@ if __name__ == "__main__":
     from pathlib import Path
     import tempfile
     folder = tempfile.mkdtemp()
-    print("| file | measure: columns equal | spectrum (blackman-harris): columns equal |")
-    print("|---|---|---|")
+    print("| file | measure: columns equal | spectrum: columns equal | INP1 frequency, tool "
+          "/ module | INP1 SINAD [dB], tool / module |")
+    print("|---|---|---|---|---|")
     for name in sys.argv[1:]:
-        path = Path(name)
+        path = Path(name).resolve()
         m_diff, m_count = compare_measure(path, folder)
         s_diff, s_count = compare_spectrum(path, folder, "blackman-harris")
-        print(f"| {path.name} | {m_count - len(m_diff)}/{m_count} | {s_count - len(s_diff)}/{s_count} |")
+        tool_m = csv_rows(run(tool("oscyloskop-record"), "measure", "--csv", str(path),
+                              cwd=folder))[0]
+        tool_s = csv_rows(run(tool("oscyloskop-record"), "spectrum", "--csv", str(path),
+                              cwd=folder))[0]
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            record = oscyloskop.read(path)
+        frequency = oscyloskop.measure(record)["ch1"]["frequency"]
+        sinad = oscyloskop.spectrum(record)["ch1"]["figures"]["sinad"]
+        print(f"| {path.name} | {m_count - len(m_diff)}/{m_count} | "
+              f"{s_count - len(s_diff)}/{s_count} | "
+              f"{column(tool_m, 'INP1 frequency') or '-'} / {frequency!r} | "
+              f"{column(tool_s, 'SINAD') or '-'} / {sinad!r} |")
