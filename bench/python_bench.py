@@ -6,8 +6,8 @@
    same kind of record, the simulated card's 32768 samples at 1 MHz in counts), and the module's
    engine without the Record around it.
 2. acquire: records a second from the simulated card (1 MHz, 1024 samples) by
-   Card.records against oscyloskop-capture's loop with the same settings (its .sr files to a
-   tmpfs; the writing is its own thread's).
+   Card.records against oscyloskop-capture's loop with the same settings (keeping WAV files
+   on a tmpfs, the cheapest format to write: the time it gives includes writing the last).
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [BUILD_DIR] [ROUNDS]
 Prints medians over the rounds; no figure is checked.
@@ -16,6 +16,7 @@ Prints medians over the rounds; no figure is checked.
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -57,14 +58,13 @@ def cpp_reader_ms():
 
 def capture_rate(folder):
     capture = os.path.join(BUILD, "bin", "oscyloskop-capture")
+    kept = os.path.join(folder, "kept")
     done = subprocess.run([capture, "--simulate", "--rate", "1MHz", "--length", "512B",
-                           "--count", str(RECORDS), "--format", "sr", "--output", folder],
+                           "--count", str(RECORDS), "--format", "wav", "--output", kept],
                           capture_output=True, text=True, check=True, cwd=folder,
                           env=dict(os.environ, HOME=folder))
     taken, seconds = re.search(r"(\d+) records in ([\d.]+) s", done.stderr).groups()
-    for name in os.listdir(folder):
-        if name.endswith(".sr"):
-            os.remove(os.path.join(folder, name))
+    shutil.rmtree(kept)
     return int(taken) / float(seconds)
 
 
@@ -85,6 +85,7 @@ def main():
             full = card.acquire(timeout=60)
             path = os.path.join(folder, "full.sr")
             oscyloskop.write(full, path)
+            size = os.path.getsize(path)
 
             def read_record():
                 record = oscyloskop.read(path)
@@ -100,7 +101,7 @@ def main():
                     cpp.append(cpp_ms)
                 captured.append(capture_rate(folder))
                 acquired.append(python_rate(card))
-    print(f"read of a {len(full)}-sample .sr ({os.path.getsize(path)} bytes), medians of {ROUNDS} rounds:")
+    print(f"read of a {len(full)}-sample .sr ({size} bytes), medians of {ROUNDS} rounds:")
     print(f"  oscyloskop.read, channels touched:        {statistics.median(reads):.2f} ms")
     print(f"  the module's C++ reader without a Record: {statistics.median(engine_reads):.2f} ms")
     if cpp:
