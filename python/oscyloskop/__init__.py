@@ -21,6 +21,14 @@ Your own data goes through the same engines and writers::
     record = oscyloskop.Record(volts1, volts2, sample_rate=1e6,
                                volts_per_count=0.005)
 
+Taking records from the card, the simulated card or a replayed file::
+
+    with oscyloskop.open(simulate=True) as card:     # or replay="rekord.sr"
+        card.sample_rate = 1e6                       # one of oscyloskop.RATES
+        card.trigger = oscyloskop.Trigger("ch1", level=0.5, slope="rising")
+        record = card.acquire(timeout=2)             # TimeoutError, Ctrl+C
+        for record in card.records(10): ...
+
 Units: a record's values are volts where it carries a factor of volts per
 converter count (``units`` says "V"), else converter counts ("counts").
 A value that cannot be measured is None, never a made-up number.
@@ -403,9 +411,10 @@ def write(record, path):
 
     The format is the extension's: .sr (sigrok session), .csv (commas, a
     decimal point), .wav (32-bit float) or .txt (the program's results file:
-    whole counts, 32768 samples at most). The file is written complete or not
-    at all: a temporary file renamed over the name once whole. Values, units,
-    rate and time are kept as ``read`` gives them back.
+    whole counts, 32768 samples at most, no volts per count, the time to a
+    second). The file is written complete or not at all: a temporary file
+    renamed over the name once whole. Values (.sr and .wav in float32),
+    units, rate and time are kept as ``read`` gives them back.
 
     Raises ValueError for an extension of no format or a record the format
     cannot keep (fractions or too many samples in .txt), OSError (errno set)
