@@ -111,8 +111,12 @@ class Card {
   Card(const Card&) = delete;
   Card& operator=(const Card&) = delete;
 
-  py::dict Settings() const { return SettingsDict(session_->Settings()); }
+  py::dict Settings() const {
+    Idle();
+    return SettingsDict(session_->Settings());
+  }
   void Apply(const py::dict& settings) {
+    Idle();
     session_->Apply(SettingsOf(settings, session_->Settings()));
   }
   std::string Caption() const { return session_->Caption(); }
@@ -131,6 +135,13 @@ class Card {
   // record; TimeoutError after `timeout` seconds, KeyboardInterrupt (or what another signal
   // handler raises) on a signal, OSError for what the card's ports refuse.
   py::tuple Acquire(std::optional<double> timeout) {
+    Idle();
+    // Only ever touched with the GIL held: another thread's call sees it while this one waits.
+    busy_ = true;
+    struct ClearBusy {
+      bool& busy;
+      ~ClearBusy() { busy = false; }
+    } clearBusy{busy_};
     {
       std::lock_guard lock(mutex_);
       stop_.store(false);
@@ -189,11 +200,22 @@ class Card {
 
   // RESET + KONF: the card leaves any wait and stays idle.
   void Stop() {
+    Idle();
     py::gil_scoped_release released;
     session_->Stop();
   }
 
  private:
+  // The session drives the card from one thread at a time: a call from another thread while a
+  // record is being taken is refused rather than raced.
+  void Idle() const {
+    if (busy_) {
+      PyErr_SetString(PyExc_RuntimeError,
+                      "the card is taking a record for another thread: wait for its acquire");
+      throw py::error_already_set();
+    }
+  }
+
   // Ends the wait under way, and leaves the card idle, as the window's STOP does.
   void Abandon() {
     stop_.store(true);
@@ -234,6 +256,7 @@ class Card {
   std::optional<session::Record> record_;
   std::exception_ptr error_;
   std::atomic<bool> stop_{false};
+  bool busy_ = false;
   std::thread worker_;  // last: it starts with everything above made
 };
 

@@ -120,7 +120,11 @@ back = oscyloskop.read("r.sr")
 frequency = oscyloskop.measure(back)["ch1"]["frequency"]
 fundamental = oscyloskop.spectrum(back)["ch1"]["figures"]["fundamental"]["frequency"]
 assert abs(frequency - 50) < 1e-3 and abs(fundamental - 50) < 1e-3, (frequency, fundamental)
-print(f"{len(back)} samples, {frequency:.4f} Hz measured, {fundamental:.4f} Hz fundamental")
+with oscyloskop.open(simulate=True) as card:
+    taken = card.acquire(timeout=60)
+assert len(taken) == 1024 and oscyloskop.measure(taken)["ch1"]["frequency"] is not None
+print(f"{len(back)} samples, {frequency:.4f} Hz measured, {fundamental:.4f} Hz fundamental; "
+      f"the simulated card: {taken!r}")
 SCRIPT
 chmod 644 "$work/use.py"
 used=$(cd "$work/empty" && setpriv --reuid=65534 --regid=65534 --clear-groups \

@@ -100,22 +100,31 @@ def never_triggered(tmp_path):
 
 
 def test_a_timeout_ends_a_wait_and_other_threads_run_meanwhile(tmp_path):
-    stamps, done = [], threading.Event()
+    stamps, refusals, done, waiting = [], [], threading.Event(), threading.Event()
 
     def beat():
         while not done.is_set():
             stamps.append(time.monotonic())
+            if waiting.is_set() and not refusals:
+                # The card is the waiting thread's until its acquire ends (before it begins, the
+                # setting is taken).
+                try:
+                    card.x100 = True
+                except RuntimeError as error:
+                    refusals.append(str(error))
             time.sleep(0.005)
 
     with never_triggered(tmp_path) as card:
         beating = threading.Thread(target=beat)
         beating.start()
         began = time.monotonic()
+        waiting.set()
         with pytest.raises(TimeoutError, match="no record within the timeout of 0.5 s"):
             card.acquire(timeout=0.5)
         ended = time.monotonic()
         done.set()
         beating.join()
+        assert refusals == ["the card is taking a record for another thread: wait for its acquire"]
         assert ended - began >= 0.5
         # The other thread ran while acquire waited: the GIL was not held.
         assert any(began + 0.1 < stamp < ended - 0.1 for stamp in stamps)
