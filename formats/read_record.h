@@ -41,4 +41,7 @@ std::optional<Replay> ReadReplay(const std::filesystem::path& file,
                                  const measurements::Calibration& calibration,
                                  const ReadOptions& options, std::string& why);
 
+// The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
+std::string RateTextOf(double hz);
+
 }  // namespace formats

@@ -73,7 +73,4 @@ void SaveRecordFile(const QString& file, const RecordData& record, const Channel
 // Why a record of `samples` is no results file, and what holds it.
 std::string TooLongForResultsText(std::size_t samples);
 
-// The rate table's text for a rate ("12,5MHz"), else the rate in hertz.
-std::string RateTextOf(double hz);
-
 }  // namespace formats

@@ -15,12 +15,15 @@ guest_headers() {
 
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libqcustomplot-dev libcap-dev librsvg2-bin"
 packages="$packages libzip-dev libsndfile1-dev libfftw3-dev"
+# The Python module: pybind11 and Debian's Python 3 headers.
+packages="$packages pybind11-dev python3-dev"
 packages="$packages fonts-liberation2"
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
   packages="$packages dpkg-dev file"
 fi
 if [ "${1:-}" = "--test" ]; then
   packages="$packages googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils python3-numpy python3-pandas"
+  packages="$packages python3-pytest python3-scipy"
   packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli qt6-charts-dev libqt6opengl6-dev qt6-gtk-platformtheme"

@@ -1,5 +1,7 @@
 #include "settings/calibration_file.h"
 
+#include "settings/operator_calibration.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <cmath>
@@ -35,6 +37,10 @@ measurements::Calibration LoadCalibration(const QString& file) {
     calibration.probe[i] = PositiveNumber(stored.value(kProbeKeys[i]).toString()).value_or(1.0);
   }
   return calibration;
+}
+
+measurements::Calibration LoadOperatorCalibration() {
+  return LoadCalibration(DefaultCalibrationFile());
 }
 
 bool SaveCalibration(const QString& file, const measurements::Calibration& calibration) {

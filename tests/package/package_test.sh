@@ -22,10 +22,11 @@ rm -rf "$out"
 mkdir -p "$out"
 deb=$out/oscyloskop_${version}_amd64.deb
 dkms_deb=$out/oscyloskop-dkms_${version}_all.deb
+python_deb=$out/python3-oscyloskop_${version}_amd64.deb
 started=$(date +%s)
 scripts/debs-from-build.sh "$build_dir" "$out"
 echo "packaged in $(($(date +%s) - started)) s"
-for package in "$deb" "$dkms_deb"; do
+for package in "$deb" "$dkms_deb" "$python_deb"; do
   [ -f "$package" ] || { echo "FAIL: no $package"; exit 1; }
 done
 
@@ -35,7 +36,7 @@ check() {
 }
 
 # lintian's findings, all shown; errors fail.
-lintian --info "$deb" "$dkms_deb" >"$out/lintian.txt" 2>&1 || true
+lintian --info "$deb" "$dkms_deb" "$python_deb" >"$out/lintian.txt" 2>&1 || true
 grep -v 'running with root privileges' "$out/lintian.txt" | sed 's/^/  lintian: /'
 name="lintian reports no error"
 no_lintian_error() { ! grep -q '^E:' "$out/lintian.txt"; }
@@ -72,6 +73,23 @@ name="the package holds the installed layout and nothing under /etc"
 check layout_check
 name="the dependencies come from the binaries"
 check sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6' && dpkg-deb -f '$deb' Depends | grep -q libcap2"
+
+python_package_check() {
+  dpkg-deb -c "$python_deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$out/python-files.txt"
+  module_dir=/usr/lib/python3/dist-packages/oscyloskop
+  for path in "$module_dir/__init__.py" "$module_dir/__init__.pyi" "$module_dir/py.typed" \
+    "$module_dir/_oscyloskop.cpython-311-x86_64-linux-gnu.so" \
+    /usr/share/doc/python3-oscyloskop/copyright; do
+    grep -qx "$path" "$out/python-files.txt" || { echo "  missing: $path"; return 1; }
+  done
+  depends=$(dpkg-deb -f "$python_deb" Depends)
+  echo "  python3-oscyloskop depends: $depends"
+  # numpy and Python 3.11 named; the libraries from the extension itself (Qt Core, no GUI).
+  echo "$depends" | grep -q 'python3-numpy' && echo "$depends" | grep -q 'python3 (<< 3.12)' &&
+    echo "$depends" | grep -q 'libqt6core6' && ! echo "$depends" | grep -q -e 'libqt6gui' -e 'libqt6widgets'
+}
+name="the Python module's package: under dist-packages, depending on numpy, no GUI library"
+check python_package_check
 
 dkms_sources_check() {
   dpkg-deb -c "$dkms_deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$out/dkms-files.txt"
@@ -114,4 +132,4 @@ else
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: $deb $dkms_deb"
+echo "PASS: $deb $dkms_deb $python_deb"

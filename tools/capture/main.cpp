@@ -9,19 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "acquisition/record_taker.h"
 #include "capture/averaged_records.h"
 #include "capture/record_log.h"
-#include "card/child_process.h"
-#include "card/chosen_ports.h"
-#include "card/control_word.h"
-#include "card/hardware/card_ids.h"
-#include "card/hardware/raw_port_access.h"
-#include "card/simulated/clock.h"
-#include "card/startup.h"
 #include "errors/runtime_error.h"
-#include "measurements/units.h"
-#include "settings/calibration_file.h"
+#include "session/acquisition_session.h"
 #include "tools/capture/capture_options.h"
 
 #ifndef OSCYLOSKOP_VERSION
@@ -87,31 +78,11 @@ class Progress {
   std::chrono::steady_clock::time_point lastShown_{};
 };
 
-// Says the replay file's notices; without --rate takes the file's rate when the card has it,
-// else returns it (said once) for the records and their measurements.
-std::optional<double> PlayAtFilesRate(const capture_tool::CaptureOptions& options,
-                                      const formats::Replay& replay, std::uint32_t& konfig) {
-  for (const std::string& notice : replay.notices) {
-    std::cerr << "oscyloskop-capture: " << *options.replayFile << ": " << notice << "\n";
-  }
-  const std::optional<int> code = card::RateCodeOfHz(replay.sampleRateHz);
-  if (!options.rateGiven && code) {
-    konfig = card::WithRateCode(konfig, *code);
-    return std::nullopt;
-  }
-  if (replay.sampleRateHz <= 0 || code == card::RateCodeOf(konfig)) return std::nullopt;
-  std::cerr << "oscyloskop-capture: " << *options.replayFile << ": its sample rate "
-            << formats::RateTextOf(replay.sampleRateHz) << " is played at "
-            << card::RateText(card::RateCodeOf(konfig))
-            << "; the measurements take the file's rate\n";
-  return replay.sampleRateHz;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // As the window does: one thread, the raw-I/O right only permitted until the card is located.
-  card::KeepRawIoPermittedOnly();
+  session::KeepRawIoUntilLocated();
   const capture_tool::ParsedCapture parsed =
       capture_tool::ParseCaptureOptions({argv + 1, argv + argc});
   if (!parsed.options) {
@@ -127,54 +98,27 @@ int main(int argc, char** argv) {
     std::cout << "oscyloskop-capture " << OSCYLOSKOP_VERSION << "\n";
     return 0;
   }
-  if (options.simulatedBase) card::DropRawIoForGood();  // before any file is touched
 
-  std::optional<formats::Replay> replay;
-  std::uint32_t konfig = options.konfig;
-  std::optional<double> playedRateHz;  // the file's, when the card has not its rate
-  if (options.replayFile) {
-    std::string why;
-    replay = formats::ReadReplay(*options.replayFile,
-                                 settings::LoadCalibration(settings::DefaultCalibrationFile()),
-                                 options.replayPart, why);
-    if (!replay) return Fail(why);
-    playedRateHz = PlayAtFilesRate(options, *replay, konfig);
-  }
-  card::SteadyClock clock;
-  const std::unique_ptr<card::PortIo> ports = card::ChosenPorts(
-      clock, options.simulatedBase,
-      replay ? std::optional(std::move(replay->samples)) : std::nullopt,
-      options.simulatedBase
-          ? std::vector<card::CardId>{}
-          : card::ReadConfiguredIds(card::ProgramFolder(), std::cerr, "oscyloskop-capture: "));
-  // The card located while this is the only thread, then the right to raw port I/O gone.
-  card::EarlyLocation located = card::LocateCard(*ports, options.simulatedBase);
-  card::DropRawIoForGood();
-
-  card::CardState state;
-  std::string caption;
+  std::unique_ptr<session::Session> card;
   try {
-    card::RunStartup(state, *ports, located, {}, [&](const std::string& text) { caption = text; });
-  } catch (const errors::RuntimeError& error) {
-    return Fail(errors::WithFinalPeriod(error.what()));
+    card = session::Session::Open(
+        {options.simulatedBase,
+         options.replayFile ? std::optional<std::filesystem::path>(*options.replayFile)
+                            : std::nullopt,
+         options.replayPart},
+        session::SettingsOf(options.konfig), options.rateGiven, std::cerr, "oscyloskop-capture");
+  } catch (const session::StartFailure& failure) {
+    return Fail(failure.what());
   }
-  if (caption != card::FoundCaption(state.CardBase)) return Fail("no card:" + caption);
+  card->UseCounts(options.counts);
 
   // The output folder is made when missing, as mkdir -p would.
   std::error_code made;
   std::filesystem::create_directories(options.output, made);
   std::unique_ptr<capture::RecordLog> log;
   try {
-    // The units the window keeps its records in: the operator's calibration for the input
-    // range the settings give, unless counts are asked for.
-    // A played file that names volts keeps its own units.
-    const bool fileVolts = replay && (replay->units[0].volts() || replay->units[1].volts());
-    const formats::ChannelUnits units =
-        options.counts ? formats::ChannelUnits{}
-        : fileVolts
-            ? replay->units
-            : measurements::UnitsFor(settings::LoadCalibration(settings::DefaultCalibrationFile()),
-                                     (konfig & card::kInputRange) != 0);
+    // The units the window keeps its records in (see Session::UnitsFor).
+    const formats::ChannelUnits units = card->UnitsFor(card->Settings().inputRange);
     capture::LogSettings settings{options.output, options.format, options.measurements, units};
     settings.spectrum = options.spectrum;
     log = std::make_unique<capture::RecordLog>(std::move(settings));
@@ -195,8 +139,6 @@ int main(int argc, char** argv) {
     }
   });
 
-  acquisition::RecordTaker taker(*ports, state.CardBase, konfig, options.lastIndex, stop);
-  auto buffers = std::make_unique<acquisition::SampleBuffers>();
   Progress progress(options);
   std::optional<capture::AveragedRecords> averaged;
   if (options.average) averaged.emplace(*options.average);
@@ -204,10 +146,9 @@ int main(int argc, char** argv) {
   const auto begin = std::chrono::steady_clock::now();
   try {
     while (!stop.load() && !log->Failure() && (!options.count || log->Taken() < *options.count)) {
-      const auto settings = taker.Take(*buffers);
-      if (!settings) break;  // stopped while waiting for the card
-      capture::KeptRecord kept = capture::KeptRecordOf(*buffers, *settings);
-      if (playedRateHz) kept.settings.sampleRateHz = kept.data.sampleRateHz = *playedRateHz;
+      std::optional<session::Record> taken = card->Take(stop);
+      if (!taken) break;  // stopped while waiting for the card
+      capture::KeptRecord kept = std::move(*taken);
       if (averaged) {
         std::optional<capture::KeptRecord> average = averaged->Add(kept);
         if (!average) continue;
@@ -216,7 +157,7 @@ int main(int argc, char** argv) {
       log->Keep(std::move(kept));
       progress.Show(*log);
     }
-    taker.Stop();
+    card->Stop();
   } catch (const errors::RuntimeError& error) {
     status = Fail(errors::WithFinalPeriod(error.what()));
   }
