@@ -212,6 +212,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // SIGTERM during the start-up ends the run as cleanly as later.
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    Say(std::string("cannot make a pipe: ") + std::strerror(errno));
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   std::unique_ptr<session::Session> card;
   try {
     card = session::Session::Open(
@@ -232,16 +244,6 @@ int main(int argc, char** argv) {
     Say("listening on " + options.listen +
         ": anyone who reaches that address can drive the card (raw SCPI has no authentication)");
   }
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    Say(std::string("cannot make a pipe: ") + std::strerror(errno));
-    return 1;
-  }
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
 
   Descriptor wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   const std::string model = std::string(options.replayFile      ? "PCI card (replay)"
