@@ -1,5 +1,6 @@
 """Starts oscyloskop-server on a free port for a test, as an ordinary user when run as root
 (the server refuses root), and stops it with SIGTERM, checking its clean exit."""
+import atexit
 import os
 import shutil
 import signal
@@ -41,6 +42,7 @@ class Server:
         self.process = subprocess.Popen(
             [binary, "--port", str(self.port), *arguments], cwd=self.folder, env=env,
             stdout=subprocess.DEVNULL, stderr=self.errors, preexec_fn=as_operator)
+        atexit.register(self.kill)  # a test that fails leaves no server behind
         deadline = time.monotonic() + 60
         while True:
             try:
@@ -78,6 +80,11 @@ class Server:
         if status != 0:
             raise RuntimeError("the server ended with status %d: %s" % (status, self.stderr()))
         return status
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
