@@ -132,3 +132,12 @@ bool Acquirer::Pending() {
 }
 
 }  // namespace server
+
+namespace server {
+
+bool Acquirer::RunsContinuously() {
+  std::lock_guard lock(mutex_);
+  return mode_ == Mode::Continuous;
+}
+
+}  // namespace server

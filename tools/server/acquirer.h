@@ -47,8 +47,9 @@ class Acquirer {
   void Continuous(bool on);
   // Ends any take at once; the card left idle.
   void Abort();
-  // Whether a single record asked for is not yet in.
+  // Whether a single record asked for is not yet in; whether INIT:CONT ON runs.
   bool Pending();
+  bool RunsContinuously();
 
  private:
   void Run(std::stop_token done);

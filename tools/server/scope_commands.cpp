@@ -160,6 +160,8 @@ void Scope::Release() {
 
 void Scope::Refresh(std::string& out) {
   const Acquirer::State state = acquirer_.Look();
+  pinned_ = state.last;
+  pinnedCount_ = state.records;
   const auto now = static_cast<std::uint16_t>((state.taking ? Acquirer::kTakingBit : 0) |
                                               (state.armed ? Acquirer::kArmedBit : 0));
   // A take that began and ended between two looks still leaves its event.
@@ -177,9 +179,8 @@ void Scope::Refresh(std::string& out) {
 }
 
 std::shared_ptr<const session::Record> Scope::LastRecord() {
-  std::shared_ptr<const session::Record> record = acquirer_.Look().last;
-  if (!record) Fail(-230, "no record yet: send INIT");
-  return record;
+  if (!pinned_) Fail(-230, "no record yet: send INIT");
+  return pinned_;
 }
 
 std::vector<double> Scope::ValuesOf(const session::Record& record, Source source) const {
@@ -430,6 +431,10 @@ std::vector<scpi::Command> Scope::Commands() {
                  NoParameters(u);
                  r = std::to_string(session::KeptSamples(acquirer_.Settings().lengthCode));
                }});
+  c.push_back({"ACQuire:RECords", {}, [this](const Unit& u, std::string& r) {
+                 NoParameters(u);
+                 r = std::to_string(pinnedCount_);
+               }});
   c.push_back({"TRIGger:SOURce",
                [setting](const Unit& u, std::string&) {
                  const std::size_t choice = scpi::ChoiceOf(
@@ -510,7 +515,7 @@ std::vector<scpi::Command> Scope::Commands() {
                },
                [this](const Unit& u, std::string& r) {
                  NoParameters(u);
-                 r = OnOff(acquirer_.Look().mode == Acquirer::Mode::Continuous);
+                 r = OnOff(acquirer_.RunsContinuously());
                }});
   c.push_back({"ABORt", [this](const Unit& u, std::string&) {
                  NoParameters(u);

@@ -22,8 +22,9 @@ class Scope {
   ~Scope();
 
   scpi::Interpreter& Interpreter() { return *interpreter_; }
-  // After a wake: the STAT:OPER condition follows the acquisition, a failed take is queued
-  // (-240, -241), and a line waiting in *OPC? or *WAI goes on once the record is in.
+  // Before each line and after a wake: the last record taken is the one the queries read,
+  // the STAT:OPER condition follows the acquisition, a failed take is queued (-240, -241),
+  // and a line waiting in *OPC? or *WAI goes on once the record is in.
   void Refresh(std::string& out);
   // A connection ended: its acquisition is abandoned, the card left idle.
   void Release();
@@ -55,6 +56,10 @@ class Scope {
   spectrum::WindowFunction window_ = spectrum::WindowFunction::BlackmanHarris;
   spectrum::SpectrumAnalyzer analyzer_;
   bool failed_ = false;  // a take failed since the start (*TST?)
+  // The last record as Refresh found it: a line's queries all read the same record, even
+  // while INIT:CONT ON takes the next.
+  std::shared_ptr<const session::Record> pinned_;
+  std::uint64_t pinnedCount_ = 0;
 };
 
 }  // namespace server
