@@ -11,7 +11,7 @@ failures=0
 page_text() { sed 's/\\-/-/g' "$man_dir/$1"; }
 
 for pair in oscyloskop:oscyloskop.1 kartolok:kartolok.1 oscyloskop-record:oscyloskop-record.1 \
-  oscyloskop-capture:oscyloskop-capture.1 \
+  oscyloskop-capture:oscyloskop-capture.1 oscyloskop-server:oscyloskop-server.1 \
   oscyloskop-setup:oscyloskop-setup.8; do
   program=${pair%%:*}
   page=${pair#*:}

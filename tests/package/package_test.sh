@@ -52,6 +52,8 @@ layout_check() {
   missing=0
   for path in /usr/bin/oscyloskop /usr/bin/kartolok /usr/bin/oscyloskop-record \
     /usr/bin/oscyloskop-capture /usr/share/man/man1/oscyloskop-capture.1.gz \
+    /usr/bin/oscyloskop-server /usr/share/man/man1/oscyloskop-server.1.gz \
+    /usr/lib/systemd/user/oscyloskop-server.service \
     /usr/sbin/oscyloskop-setup \
     /usr/share/oscyloskop/tryby_pracy.txt /usr/share/oscyloskop/60-oscyloskop.rules \
     /usr/share/applications/oscyloskop.desktop \

@@ -8,9 +8,11 @@
 set -eu
 cd "$1"
 failures=0
-code_folders="acquisition app capture card command_line errors files formats fuzz measurements python results session
-  settings spectrum traces tools/capture tools/kartolok tools/record $(find ui -mindepth 1 -maxdepth 1 -type d | sort)"
-top_folders="acquisition app capture card command_line errors files formats fuzz measurements python results session settings spectrum traces ui tools"
+code_folders="acquisition app capture card command_line errors files formats fuzz measurements python results scpi
+  session settings spectrum traces tools/capture tools/kartolok tools/record tools/server
+  $(find ui -mindepth 1 -maxdepth 1 -type d | sort)"
+top_folders="acquisition app capture card command_line errors files formats fuzz measurements python results"
+top_folders="$top_folders scpi session settings spectrum traces ui tools"
 
 # The folder's "May depend on" paragraph, on one line.
 rule_of() {
