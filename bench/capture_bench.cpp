@@ -145,7 +145,7 @@ void BM_CaptureMemory(benchmark::State& state) {
     long after10 = 0;
     for (int i = 1; i <= 10000; ++i) {
       log.Keep(loop.Next());
-      if (i % 64 == 0) log.Drain();  // keep every record: the disk is not the subject here
+      if (i % 8 == 0) log.Drain();  // keep every record (a queue of 16): memory is the subject
       if (i == 10) {
         log.Drain();
         after10 = ResidentKiB();

@@ -30,8 +30,8 @@ struct FailedWrite : std::runtime_error {
 // Each file takes the same large blocks again: zlib's state for every member of a .sr (some
 // 300 kB), libsndfile's, the file's bytes. With glibc's defaults the writer thread's heap hands
 // them back after every file (a top over 128 kB trimmed, blocks of that size mapped and
-// unmapped) and the next file faults them in and clears them again, a third of the writer's
-// time. Sized once for the process: blocks up to 8 MB (a full-length record's bytes in any
+// unmapped) and the next file faults them in and clears them again, some ninety page faults a
+// .sr file. Sized once for the process: blocks up to 8 MB (a full-length record's bytes in any
 // format are 1 MB at most) come from the heap, and up to 32 MB of it is kept when freed.
 void KeepWriterMemory() {
   static std::once_flag once;
