@@ -1,5 +1,6 @@
 #include "capture/record_log.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 #include "capture/spectrum_columns.h"
 #include "errors/runtime_error.h"
@@ -24,6 +26,20 @@ struct FailedWrite : std::runtime_error {
       : std::runtime_error(reason), file(std::move(failedFile)) {}
   std::filesystem::path file;
 };
+
+// Each file takes the same large blocks again: zlib's state for every member of a .sr (some
+// 300 kB), libsndfile's, the file's bytes. With glibc's defaults the writer thread's heap hands
+// them back after every file (a top over 128 kB trimmed, blocks of that size mapped and
+// unmapped) and the next file faults them in and clears them again, some ninety page faults a
+// .sr file. Sized once for the process: blocks up to 8 MB (a full-length record's bytes in any
+// format are 1 MB at most) come from the heap, and up to 32 MB of it is kept when freed.
+void KeepWriterMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  });
+}
 
 measurements::RecordReport Report(const KeptRecord& record, const formats::ChannelUnits& units) {
   return measurements::MeasureRecord(record.data.inp1, record.data.inp2,
@@ -82,6 +98,7 @@ std::string MeasurementsLine(std::size_t number, const KeptRecord& record,
 }
 
 RecordLog::RecordLog(LogSettings settings) : settings_(std::move(settings)) {
+  KeepWriterMemory();
   std::error_code error;
   if (!std::filesystem::is_directory(settings_.folder, error) ||
       ::access(settings_.folder.c_str(), W_OK) != 0) {

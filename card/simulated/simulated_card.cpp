@@ -1,6 +1,7 @@
 #include "card/simulated/simulated_card.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "card/control_word.h"
 
@@ -24,7 +25,12 @@ SimulatedCard::SimulatedCard(const Clock& clock, Port base, std::uint64_t seed)
 
 SimulatedCard::SimulatedCard(const Clock& clock, Port base, std::unique_ptr<InputSignals> inputs)
     : clock_(clock), base_(base), inputs_(std::move(inputs)), memory_(kMemoryWords, kMidScaleWord) {
-  inputs_->Restart(clock_.NowNs(), SamplePeriodNs(0));
+  Restart({clock_.NowNs(), SamplePeriodNs(0)});
+}
+
+void SimulatedCard::Restart(Restarted restarted) {
+  restarted_ = restarted;
+  inputs_->Restart(restarted.nowNs, restarted.periodNs);
 }
 
 std::optional<std::int64_t> SimulatedCard::completionNs() const {
@@ -49,16 +55,27 @@ void SimulatedCard::Advance() {
 }
 
 void SimulatedCard::FillMemory() {
-  const std::int64_t newest = *triggerNs_ + capture_.periodNs * (capture_.postSamples - 1);
-  for (std::size_t age = 0; age < kMemoryWords; ++age) {
-    const std::int64_t t = newest - capture_.periodNs * static_cast<std::int64_t>(age);
-    memory_[age] = WordOf(inputs_->At(t, capture_.wideRange));
+  pending_ = {capture_, *triggerNs_ + capture_.periodNs * (capture_.postSamples - 1), restarted_};
+  known_ = 0;
+}
+
+SampleWord SimulatedCard::MemoryWord(std::size_t age) {
+  if (age >= kMemoryWords) throw std::out_of_range("no such age in the card's memory");
+  if (age < known_) return memory_[age];
+  // A command since has restarted the inputs: the words are those they gave before it.
+  const bool restartedSince = restarted_ != pending_.inputs;
+  if (restartedSince) inputs_->Restart(pending_.inputs.nowNs, pending_.inputs.periodNs);
+  const Capture& capture = pending_.capture;
+  for (; known_ <= age; ++known_) {
+    const std::int64_t t = pending_.newestNs - capture.periodNs * static_cast<std::int64_t>(known_);
+    memory_[known_] = WordOf(inputs_->At(t, capture.wideRange));
+    if (capture.showTrigger && known_ == capture.postSamples - 1) {
+      // The trigger instant is marked by a full-scale spike on channel 1.
+      memory_[known_] = (memory_[known_] & 0xFFFF0000u) | 0x0FFFu;
+    }
   }
-  if (capture_.showTrigger) {
-    // The trigger instant is marked by a full-scale spike on channel 1.
-    SampleWord& atTrigger = memory_[capture_.postSamples - 1];
-    atTrigger = (atTrigger & 0xFFFF0000u) | 0x0FFFu;
-  }
+  if (restartedSince) inputs_->Restart(restarted_.nowNs, restarted_.periodNs);
+  return memory_[age];
 }
 
 void SimulatedCard::Start(std::uint32_t konfig) {
@@ -72,7 +89,7 @@ void SimulatedCard::Command(std::uint32_t word) {
   lastControlWord_ = word;
   konfig_ = word & ~static_cast<std::uint32_t>(kStateMask);
   const std::int64_t now = clock_.NowNs();
-  if ((word & kStateMask) != CmdGo) inputs_->Restart(now, SamplePeriodNs(konfig_));
+  if ((word & kStateMask) != CmdGo) Restart({now, SamplePeriodNs(konfig_)});
   switch (word & kStateMask) {
     case CmdResetConfig:
       phase_ = Phase::Idle;
@@ -108,7 +125,7 @@ SampleWord SimulatedCard::NextMemoryWord() {
     nextAge_ = 0;
     return latch_;
   }
-  latch_ = memory_[nextAge_];
+  latch_ = MemoryWord(nextAge_);
   nextAge_ = (nextAge_ + 1) % kMemoryWords;
   return latch_;
 }

@@ -52,8 +52,8 @@ class SimulatedCard final : public PortIo {
   // When the running or finished capture completes; nothing while idle or waiting for a
   // trigger.
   std::optional<std::int64_t> completionNs() const;
-  // The word the memory holds at an age (0 = newest sample).
-  SampleWord MemoryWord(std::size_t age) const { return memory_.at(age); }
+  // The word the memory holds at an age (0 = newest sample); std::out_of_range past the ring.
+  SampleWord MemoryWord(std::size_t age);
 
  private:
   struct Capture {
@@ -63,8 +63,16 @@ class SimulatedCard final : public PortIo {
     bool showTrigger = false;
   };
 
+  // What a command last told the inputs (InputSignals::Restart).
+  struct Restarted {
+    std::int64_t nowNs = 0;
+    std::int64_t periodNs = 0;
+    friend bool operator==(const Restarted&, const Restarted&) = default;
+  };
+
   void Advance();
   void Command(std::uint32_t word);
+  void Restart(Restarted restarted);
   void Start(std::uint32_t konfig);
   void FillMemory();
   SampleWord NextMemoryWord();
@@ -79,7 +87,17 @@ class SimulatedCard final : public PortIo {
   Phase phase_ = Phase::Idle;
   Capture capture_;
   std::optional<std::int64_t> triggerNs_;
+  Restarted restarted_;
+  // The ring is worked out as it is read, newest first: a reader takes the record's words and
+  // the stale one, so a short record never costs the whole ring. Ages from `known_` on are
+  // those of `pending_`, the last capture, with the inputs as they were when it completed.
   std::vector<SampleWord> memory_;  // index = age, 0 = newest
+  std::size_t known_ = kMemoryWords;
+  struct Pending {
+    Capture capture;
+    std::int64_t newestNs = 0;
+    Restarted inputs;
+  } pending_;
   std::size_t nextAge_ = 0;
   bool staleNext_ = true;
   SampleWord latch_ = 0;  // the word the memory port returned last

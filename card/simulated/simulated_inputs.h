@@ -27,7 +27,9 @@ class InputSignals {
   virtual std::optional<std::int64_t> NextTrigger(std::uint32_t konfig,
                                                   std::int64_t fromNs) const = 0;
 
-  // A command reached the card at `nowNs`, which samples every `periodNs` from now on.
+  // A command reached the card at `nowNs`, which samples every `periodNs` from now on. What At
+  // and NextTrigger give depends on the last call alone: the card calls it again with a
+  // finished record's values to work out that record's words after a later command.
   virtual void Restart(std::int64_t nowNs, std::int64_t periodNs) {
     (void)nowNs;
     (void)periodNs;

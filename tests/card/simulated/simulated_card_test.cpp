@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "card/control_word.h"
+#include "card/simulated/played_inputs.h"
 
 namespace {
 
@@ -246,5 +251,56 @@ TEST_F(SimulatedCardTest, SameSeedSameRecord) {
     ASSERT_EQ(a.MemoryWord(age), b.MemoryWord(age));
   }
 }
+
+// The memory holds a finished record until the next one completes, whatever commands come in
+// between; played inputs start again at every command, which must not reach the record's words.
+struct LaterCommandCase {
+  const char* name;
+  std::size_t readFirst;  // words read through the memory port before the command
+  std::uint32_t konfig;   // the later command's word
+  CommandCode code;
+};
+
+class RecordAfterLaterCommandTest : public testing::TestWithParam<LaterCommandCase> {};
+
+TEST_P(RecordAfterLaterCommandTest, KeepsTheSamplesItWasTakenWith) {
+  const LaterCommandCase& c = GetParam();
+  constexpr std::int32_t kPlayed = 1000;
+  std::vector<SamplePair> samples;
+  for (std::int32_t i = 0; i < kPlayed; ++i) samples.push_back({i - 500, (i * 7) % 4000 - 2000});
+  ManualClock clock;
+  SimulatedCard card(clock, 0x300, std::make_unique<PlayedInputs>(samples));
+  IssueCommand(card, 0x300, kStart, CmdStartRun);  // 512 samples at 1 kHz from the command
+  clock.Advance(1s);
+  ASSERT_EQ(card.phase(), Phase::Complete);
+  const Port memory = PortAt(0x300, kMemoryOffset);
+  card.PortIn32(memory);  // the stale word
+  for (std::size_t i = 0; i < c.readFirst; ++i) card.PortIn32(memory);
+  clock.Advance(3ms);
+  card.PortOut32(0x300, c.konfig | c.code);
+  // Age a is the sample played 511 - a periods after the command, round the played record.
+  for (std::size_t age = 0; age < SimulatedCard::kMemoryWords; ++age) {
+    const auto played = static_cast<std::size_t>(
+        ((511 - static_cast<std::int64_t>(age)) % kPlayed + kPlayed) % kPlayed);
+    ASSERT_EQ(DecodeSampleWord(card.MemoryWord(age)), samples[played]) << c.name << " " << age;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RecordAfterLaterCommandTest,
+    testing::Values(LaterCommandCase{"reset at 50 MHz, nothing read", 0, WithRateCode(kStart, 0),
+                                     CmdResetConfig},
+                    LaterCommandCase{"reset at 1 kHz, part read", 700, kStart, CmdResetConfig},
+                    LaterCommandCase{"armed at 50 kHz, part read", 1025,
+                                     WithBit(WithRateCode(kStart, 6), kLevelTrigger, true),
+                                     CmdStartArm},
+                    LaterCommandCase{"let's go to an idle card, nothing read", 0, kStart, CmdGo}),
+    [](const testing::TestParamInfo<LaterCommandCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 }  // namespace
