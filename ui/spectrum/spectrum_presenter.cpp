@@ -182,18 +182,19 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
     } else if (figures.withheld == spectrum::Withheld::NoNoise) {
       text += name + QStringLiteral(
                          ": podstawowa %1, %2\n  THD, SNR, SINAD...: rekord jest "
-                         "dokladnym sinusem, brak szumu do porownania\n")
+                         "dokladnym sinusem,\n  brak szumu do porownania\n")
                          .arg(Hz(figures.fundamental->frequencyHz),
                               level(figures.fundamental->meanSquare));
     } else if (!figures.resolved()) {
       text += name +
               QStringLiteral(
                   ": podstawowa %1, %2\n  THD, SNR, SINAD...: harmoniczna %3 pada na "
-                  "podstawowa (blizej niz pol prazka), nie do rozdzielenia\n")
+                  "podstawowa\n  (blizej niz pol prazka), nie do rozdzielenia\n")
                   .arg(Hz(figures.fundamental->frequencyHz), level(figures.fundamental->meanSquare))
                   .arg(figures.harmonicOnFundamental);
     } else {
-      // THD is missing where the harmonics are below the noise.
+      // THD is missing where the harmonics are below the noise. The figures in two lines, as
+      // narrow as the rest.
       const QString thd = std::isfinite(figures.thdDb)
                               ? QString::number(figures.thdDb, 'f', 1) + QStringLiteral(" dB")
                               : QStringLiteral("ponizej szumu");
@@ -203,13 +204,17 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
                        thd)
                   .arg(figures.thdPlusNDb, 0, 'f', 1)
                   .arg(figures.snrDb, 0, 'f', 1) +
-              QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
+              QStringLiteral("SINAD %1 dB,\n  SFDR %2 dB, ENOB %3 bit\n")
                   .arg(figures.sinadDb, 0, 'f', 1)
                   .arg(figures.sfdrDb, 0, 'f', 1)
                   .arg(figures.enob, 0, 'f', 2);
     }
+    // Three peaks a line, the rest under them: no line wider than the window beside the main
+    // window on a common screen.
     text += QStringLiteral("  szczyty:");
-    for (const spectrum::Peak& peak : channel.peaks) {
+    for (std::size_t p = 0; p < channel.peaks.size(); ++p) {
+      if (p > 0 && p % 3 == 0) text += QStringLiteral("\n           ");
+      const spectrum::Peak& peak = channel.peaks[p];
       text += QStringLiteral("  %1 %2").arg(Hz(peak.frequencyHz), level(peak.meanSquare));
     }
     text += "\n";

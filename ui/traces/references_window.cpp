@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "measurements/units.h"
 #include "ui/chart/chart_traces.h"
+#include "ui/tool_frame/readable_colour.h"
 
 namespace ui {
 namespace {
@@ -34,7 +36,6 @@ ReferencesWindow::ReferencesWindow(QWidget* parent) : QWidget(parent, Qt::Window
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumWidth(620);
   take_ = new QPushButton(QStringLiteral("Zapamietaj rekord"), this);
   load_ = new QPushButton(QStringLiteral("Wczytaj z pliku..."), this);
   remove_ = new QPushButton(QStringLiteral("Usun"), this);
@@ -46,6 +47,7 @@ ReferencesWindow::ReferencesWindow(QWidget* parent) : QWidget(parent, Qt::Window
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_, 1);
   layout->addLayout(buttons);
+  FitTable();
   connect(take_, &QPushButton::clicked, this, &ReferencesWindow::TakeRecord);
   connect(load_, &QPushButton::clicked, this, &ReferencesWindow::LoadFile);
   connect(remove_, &QPushButton::clicked, this, [this] {
@@ -67,7 +69,9 @@ void ReferencesWindow::Show(const std::vector<traces::ReferenceTrace>& reference
     auto* name = new QTableWidgetItem(QString::fromStdString(reference.name));
     name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
     name->setCheckState(reference.shown ? Qt::Checked : Qt::Unchecked);
-    name->setForeground(ChartTraces::kReferenceColours[r].darker(150));
+    // The trace's colour, as readable on a dark theme's table as on a light one's.
+    name->setForeground(
+        ReadableOn(ChartTraces::kReferenceColours[r], table_->palette().color(QPalette::Base)));
     name->setToolTip(QString::fromStdString(reference.source));
     table_->setItem(row, 0, name);
     table_->setItem(
@@ -89,6 +93,24 @@ void ReferencesWindow::Show(const std::vector<traces::ReferenceTrace>& reference
   load_->setEnabled(references.size() < traces::ReferenceTraces::kMost);
   remove_->setEnabled(!references.empty());
   table_->resizeColumnsToContents();
+  FitTable();
+}
+
+void ReferencesWindow::FitTable() {
+  // Every column and row whole, none behind a scroll bar: the window grows with the table.
+  const int frame = 2 * table_->frameWidth();
+  int width =
+      frame +
+      (!table_->verticalHeader()->isHidden() ? table_->verticalHeader()->sizeHint().width() : 0);
+  const QAbstractItemView& view = *table_;  // where the column's size hint is public
+  for (int column = 0; column < table_->columnCount(); ++column) {
+    width += std::max(view.sizeHintForColumn(column),
+                      table_->horizontalHeader()->sectionSizeHint(column));
+  }
+  const int height = frame + table_->horizontalHeader()->sizeHint().height() +
+                     table_->verticalHeader()->defaultSectionSize() *
+                         static_cast<int>(traces::ReferenceTraces::kMost);
+  table_->setMinimumSize(table_->minimumSize().expandedTo(QSize(width, height)));
 }
 
 int ReferencesWindow::ChosenRow() const {
