@@ -209,11 +209,11 @@ void SpectrumPresenter::Draw(const spectrum::SpectrumPicture& picture) {
                   .arg(figures.sfdrDb, 0, 'f', 1)
                   .arg(figures.enob, 0, 'f', 2);
     }
-    // Three peaks a line, the rest under them: no line wider than the window beside the main
+    // Two peaks a line, the rest under them: no line wider than the window beside the main
     // window on a common screen.
     text += QStringLiteral("  szczyty:");
     for (std::size_t p = 0; p < channel.peaks.size(); ++p) {
-      if (p > 0 && p % 3 == 0) text += QStringLiteral("\n           ");
+      if (p > 0 && p % 2 == 0) text += QStringLiteral("\n           ");
       const spectrum::Peak& peak = channel.peaks[p];
       text += QStringLiteral("  %1 %2").arg(Hz(peak.frequencyHz), level(peak.meanSquare));
     }

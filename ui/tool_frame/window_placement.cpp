@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <tuple>
 
@@ -47,11 +48,11 @@ QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
     if (room < size.height() && room >= least.height()) sizes.emplace_back(size.width(), room);
   }
 
-  const QPoint wanted(main.right() + 1 + kGap, main.top());
-  // Smaller is better, in this order: the controls covered, on the spot of an open window, the
-  // main window covered, the open windows covered, how much smaller than its own size, how far
-  // from right of the main window.
-  using Score = std::tuple<int, long long, long long, long long, long long, int>;
+  // Smaller is better, in this order: on the spot of an open window, the controls covered, the
+  // main window covered, the open windows covered, how much smaller than its own size, the side
+  // of the main window it is on (right, left, below, above, none), how far from that side's
+  // first spot (level with the main window's top or left edge, a gap from it).
+  using Score = std::tuple<int, long long, long long, long long, long long, int, int>;
   QRect best;
   Score bestScore;
   bool any = false;
@@ -99,8 +100,24 @@ QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
           }
           onOpen += Shared(spot, open);
         }
-        const Score score{stacked, onControls, Shared(spot, main),
-                          onOpen,  shrunk,     (spot.topLeft() - wanted).manhattanLength()};
+        const std::array<QPoint, 5> firstSpots{QPoint(main.right() + 1 + kGap, main.top()),
+                                               QPoint(main.left() - kGap - w, main.top()),
+                                               QPoint(main.left(), main.bottom() + 1 + kGap),
+                                               QPoint(main.left(), main.top() - kGap - h),
+                                               QPoint(main.right() + 1 + kGap, main.top())};
+        const int side = spot.left() > main.right()   ? 0
+                         : spot.right() < main.left() ? 1
+                         : spot.top() > main.bottom() ? 2
+                         : spot.bottom() < main.top() ? 3
+                                                      : 4;
+        const Score score{
+            stacked,
+            onControls,
+            Shared(spot, main),
+            onOpen,
+            shrunk,
+            side,
+            (spot.topLeft() - firstSpots[static_cast<std::size_t>(side)]).manhattanLength()};
         if (!any || score < bestScore) {
           best = spot;
           bestScore = score;

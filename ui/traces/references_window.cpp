@@ -36,6 +36,9 @@ ReferencesWindow::ReferencesWindow(QWidget* parent) : QWidget(parent, Qt::Window
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Its least size holds every column and row (FitTable): no scroll bar to hide one behind.
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   take_ = new QPushButton(QStringLiteral("Zapamietaj rekord"), this);
   load_ = new QPushButton(QStringLiteral("Wczytaj z pliku..."), this);
   remove_ = new QPushButton(QStringLiteral("Usun"), this);
@@ -107,9 +110,15 @@ void ReferencesWindow::FitTable() {
     width += std::max(view.sizeHintForColumn(column),
                       table_->horizontalHeader()->sectionSizeHint(column));
   }
-  const int height = frame + table_->horizontalHeader()->sizeHint().height() +
-                     table_->verticalHeader()->defaultSectionSize() *
-                         static_cast<int>(traces::ReferenceTraces::kMost);
+  // The last column stretches, never narrower than a default section.
+  width += std::max(
+      0, table_->horizontalHeader()->defaultSectionSize() -
+             std::max(view.sizeHintForColumn(table_->columnCount() - 1),
+                      table_->horizontalHeader()->sectionSizeHint(table_->columnCount() - 1)));
+  const int rows = std::max(table_->verticalHeader()->length(),
+                            table_->verticalHeader()->defaultSectionSize() *
+                                static_cast<int>(traces::ReferenceTraces::kMost));
+  const int height = frame + table_->horizontalHeader()->sizeHint().height() + rows;
   table_->setMinimumSize(table_->minimumSize().expandedTo(QSize(width, height)));
 }
 
