@@ -24,7 +24,7 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli qt6-charts-dev libqt6opengl6-dev qt6-gtk-platformtheme"
-  packages="$packages sox gnumeric locales tesseract-ocr qt6-translations-l10n"
+  packages="$packages sox gnumeric locales tesseract-ocr qt6-translations-l10n openbox"
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages="$packages clang libclang-rt-14-dev"
   headers=$(guest_headers)
