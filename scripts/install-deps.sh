@@ -27,7 +27,7 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages libcap2-bin shellcheck clang-format lintian desktop-file-utils appstream"
   packages="$packages qemu-system-x86 busybox-static cpio dkms make"
   packages="$packages xz-utils zstd sigrok-cli qt6-charts-dev libqt6opengl6-dev qt6-gtk-platformtheme"
-  packages="$packages sox gnumeric locales tesseract-ocr qt6-translations-l10n"
+  packages="$packages sox gnumeric locales tesseract-ocr qt6-translations-l10n openbox"
   # The SCPI server's clients: pyvisa with pyvisa-py, lxi-tools, socat.
   packages="$packages python3-pyvisa-py lxi-tools socat"
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.

@@ -15,7 +15,7 @@ command -v tesseract >/dev/null || { echo "SKIP: tesseract is not installed"; ex
 # widmo_text NAME: Widmo opened from the chart's menu (with the right button for the live
 # record, from the keyboard for the played one); the text OCR reads off the window, in
 # $work/NAME.txt (the picture in $work/NAME.png); the lines it reads on the plot alone, below
-# the row of choices ("Okno:", "Jednostka:") and above the text under the plot (from its first
+# the rows of choices ("Okno:", "Jednostka:", "Usrednione rekordy:") and above the text under the plot (from its first
 # line: "Wartosci ...", "Widmo sredniej ...", "INP1: ..."), in $work/NAME-plot.txt.
 widmo_text() {
   if [ "$1" = live ]; then choose_from_chart_menu 6; else choose_from_chart_menu_by_keys 6; fi
@@ -29,7 +29,7 @@ widmo_text() {
   # The words' boxes: level 5 rows are words (left, top, width, height in columns 7 to 10).
   awk -F '\t' '
     NR == FNR {
-      if ($1 == 5 && $12 ~ /^(Okno|Jednostka):/ && $8 + $10 > choices) choices = $8 + $10
+      if ($1 == 5 && $12 ~ /^(Okno|Jednostka|rekordy):/ && $8 + $10 > choices) choices = $8 + $10
       if ($1 == 5 && $12 ~ /^(Wartosci|Widmo|INP[12]:|podstawowa)/ && (figures == "" || $8 < figures)) {
         figures = $8
       }

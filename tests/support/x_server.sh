@@ -17,12 +17,13 @@ skip_without_display_tools() {
   done
 }
 
-# start_x_server FOLDER: a private Xvfb server on a free display number (Xvfb tells it through
-# a pipe), DISPLAY exported, its pid in xvfb_pid. It does not reset when its last client goes,
-# so a program started right after another one ended still finds it.
+# start_x_server FOLDER [WIDTHxHEIGHT]: a private Xvfb server (1024x768 unless given) on a free
+# display number (Xvfb tells it through a pipe), DISPLAY exported, its pid in xvfb_pid. It does
+# not reset when its last client goes, so a program started right after another one ended still
+# finds it.
 start_x_server() {
   exec 3>"$1/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
@@ -45,9 +46,28 @@ end_display_test() {
   rm -rf "$work"
 }
 
+# start_window_manager: openbox on the display, with its own default settings; returns once it
+# has taken the screen (it names itself on the root window). Its pid in wm_pid; stop_x_server
+# ends it too.
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+}
+
 # stop_x_server: ends the server and waits for it, so that its display number and socket are
 # free again before another test takes them.
 stop_x_server() {
+  if [ -n "${wm_pid:-}" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+  fi
   if [ -n "${xvfb_pid:-}" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true

@@ -2,10 +2,13 @@
 
 #include <QAction>
 
+#include "ui/main_window/window_look.h"
+
 namespace ui {
 
 std::unique_ptr<QMenu> MakeChartMenu(QWidget* parent, const ChartMenuEntries& entries) {
   auto menu = std::make_unique<QMenu>(parent);
+  menu->setPalette(LightPalette());  // the window's, not the desktop theme's
   const auto add = [&](const char* text, const std::function<void()>& chosen) {
     QObject::connect(menu->addAction(QString::fromLatin1(text)), &QAction::triggered, menu.get(),
                      [chosen] { chosen(); });

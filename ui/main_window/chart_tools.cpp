@@ -10,6 +10,7 @@
 #include "ui/records/record_logging.h"
 #include "ui/records/record_saving.h"
 #include "ui/spectrum/spectrum_presenter.h"
+#include "ui/tool_frame/window_placement.h"
 #include "ui/traces/traces_presenter.h"
 #include "ui/xy/xy_presenter.h"
 
@@ -30,6 +31,8 @@ ChartTools::ChartTools(QWidget& window, const acquisition::ScopeState& state, Sc
       spectrum_(new SpectrumPresenter(window, state, *calibration_, *traces_)),
       xy_(new XyPresenter(window, state, *calibration_, *traces_)),
       views_{traces_, measurements_, xy_, spectrum_} {
+  // The tool windows rather cover the chart than the controls beside and below it.
+  SetCoverable(window, chart);
   connect(traces_, &TracesPresenter::MathSwitched, spectrum_, &SpectrumPresenter::Restart);
   connect(traces_, &TracesPresenter::TracesChanged, measurements_, &MeasurementsPresenter::Update);
   connect(calibration_, &CalibrationKeeper::Changed, measurements_, &MeasurementsPresenter::Update);

@@ -22,6 +22,12 @@ void ApplyWindowLook(QWidget& window) {
 }
 
 QPalette WindowPalette() {
+  QPalette palette = LightPalette();
+  palette.setColor(QPalette::Window, QColor(242, 209, 142));
+  return palette;
+}
+
+QPalette LightPalette() {
   // Qt's own light look (Fusion's palette with no desktop theme), written out: Fusion's
   // standardPalette() follows the platform theme, a dark theme's colours included.
   // Rows: active, disabled, inactive; columns: the colour roles in QPalette's order.
@@ -46,7 +52,6 @@ QPalette WindowPalette() {
               kLight[static_cast<std::size_t>(group)][static_cast<std::size_t>(role)]));
     }
   }
-  palette.setColor(QPalette::Window, QColor(242, 209, 142));
   return palette;
 }
 

@@ -15,6 +15,11 @@ void ApplyWindowLook(QWidget& window);
 // light buttons and fields of Qt's own style.
 QPalette WindowPalette();
 
+// Qt's own light look, whatever the desktop's theme: the colours of the window's menus, which
+// belong to it as its controls do (a dark theme's menu drew unchecked boxes as dark as its
+// background).
+QPalette LightPalette();
+
 // The application's icon (title bar, task bar) and its desktop entry's name, which desktops
 // use to match the window with the menu entry.
 void ApplyApplicationIdentity();

@@ -48,12 +48,12 @@ void RecordLogging::Switch(bool on) {
   action_.setChecked(true);
   if (!window_) {
     window_ = std::make_unique<LoggingWindow>(&mainWindow_);
+    KeepBeside(*window_, mainWindow_);
     connect(window_.get(), &LoggingWindow::StopRequested, this,
             [this] { Stop(std::nullopt, true); });
-    PlaceBeside(*window_, mainWindow_);
   }
+  ShowCounts();  // placed with its text
   window_->show();
-  ShowCounts();
   shown_.start(250);
 }
 

@@ -26,16 +26,18 @@ QString FiguresText(const QString& name, const spectrum::ConverterFigures& figur
   if (figures.withheld == spectrum::Withheld::NoNoise) {
     return name + fundamental +
            QStringLiteral(
-               "  THD, SNR, SINAD...: rekord jest dokladnym sinusem, brak szumu do porownania\n");
+               "  THD, SNR, SINAD...: rekord jest dokladnym sinusem,\n  brak szumu do "
+               "porownania\n");
   }
   if (!figures.resolved()) {
     return name + fundamental +
            QStringLiteral(
-               "  THD, SNR, SINAD...: harmoniczna %1 pada na podstawowa (blizej niz "
+               "  THD, SNR, SINAD...: harmoniczna %1 pada na podstawowa\n  (blizej niz "
                "pol prazka), nie do rozdzielenia\n")
                .arg(figures.harmonicOnFundamental);
   }
-  // THD is missing where the harmonics are below the noise.
+  // THD is missing where the harmonics are below the noise. The figures in two lines, as narrow
+  // as the rest.
   const QString thd = std::isfinite(figures.thdDb)
                           ? QString::number(figures.thdDb, 'f', 1) + QStringLiteral(" dB")
                           : QStringLiteral("ponizej szumu");
@@ -44,7 +46,7 @@ QString FiguresText(const QString& name, const spectrum::ConverterFigures& figur
              .arg(thd)
              .arg(figures.thdPlusNDb, 0, 'f', 1)
              .arg(figures.snrDb, 0, 'f', 1) +
-         QStringLiteral("SINAD %1 dB, SFDR %2 dB, ENOB %3 bit\n")
+         QStringLiteral("SINAD %1 dB,\n  SFDR %2 dB, ENOB %3 bit\n")
              .arg(figures.sinadDb, 0, 'f', 1)
              .arg(figures.sfdrDb, 0, 'f', 1)
              .arg(figures.enob, 0, 'f', 2);
@@ -70,7 +72,11 @@ QString ChannelFiguresText(const spectrum::ChannelPicture& channel, spectrum::Le
   if (!channel.figures) return text;
   text += FiguresText(QString::fromStdString(channel.name), *channel.figures, level);
   text += QStringLiteral("  szczyty:");
-  for (const spectrum::Peak& peak : channel.peaks) {
+  // Two peaks a line, the rest under them: no line wider than the window beside the main window
+  // on a common screen.
+  for (std::size_t p = 0; p < channel.peaks.size(); ++p) {
+    if (p > 0 && p % 2 == 0) text += QStringLiteral("\n           ");
+    const spectrum::Peak& peak = channel.peaks[p];
     text += QStringLiteral("  %1 %2").arg(Hz(peak.frequencyHz), level(peak.meanSquare));
   }
   return text + "\n";

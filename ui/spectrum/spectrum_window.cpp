@@ -62,23 +62,29 @@ SpectrumWindow::SpectrumWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   readout_ = new PointerReadout(*chart_);
   text_ = new PanelView(this);
 
+  // Two rows of choices, so that the window fits beside the main window on a common screen:
+  // what and in which unit, then the averaging and the scale.
   auto* controls = new QHBoxLayout;
   controls->addWidget(source_);
   controls->addWidget(new QLabel(QStringLiteral("Okno:"), this));
   controls->addWidget(window_);
   controls->addWidget(new QLabel(QStringLiteral("Jednostka:"), this));
   controls->addWidget(unit_);
-  controls->addWidget(averaging_);
-  controls->addWidget(records_);
-  controls->addWidget(logarithmic_);
   controls->addStretch();
-  controls->addWidget(count_);
+  auto* averagingRow = new QHBoxLayout;
+  averagingRow->addWidget(averaging_);
+  averagingRow->addWidget(records_);
+  averagingRow->addWidget(logarithmic_);
+  averagingRow->addStretch();
+  averagingRow->addWidget(count_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
+  layout->addLayout(averagingRow);
   layout->addWidget(chart_, 1);
   layout->addWidget(text_, 0);
-  // Seven lines of text (each channel's fundamental, figures and peaks): the chart takes the rest.
-  text_->setFixedHeight(QFontMetrics(text_->font()).lineSpacing() * 8);
+  // Room for the lines of text (each channel's fundamental, figures and peaks) before the first
+  // spectra come; the text grows the window if it needs more, the chart takes the rest.
+  text_->SetRoomFor(0, 8);
 
   for (QComboBox* box : {window_, unit_, averaging_, source_}) {
     connect(box, &QComboBox::currentIndexChanged, this, &SpectrumWindow::ChoiceChanged);
@@ -174,7 +180,6 @@ void SpectrumWindow::Show(const std::vector<SpectrumLevels>& spectra, double bin
   chart_->replot();
   count_->setText(QStringLiteral("Usrednione rekordy: %1").arg(averaged));
   text_->SetText(text);
-  text_->updateGeometry();
 }
 
 void SpectrumWindow::FitAxes() {

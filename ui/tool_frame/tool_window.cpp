@@ -18,9 +18,10 @@ ToolWindow::ToolWindow(QWidget& mainWindow, const QString& entry,
     }
     if (!window_) {
       window_ = make_(mainWindow_);
+      // First: its filter runs last, when the presenter has filled the window as it shows.
+      KeepBeside(*window_, mainWindow_);
       new EntryFollowsWindow(action_, *window_);
       window_->installEventFilter(this);
-      PlaceBeside(*window_, mainWindow_);
     }
     window_->show();
     window_->raise();

@@ -1,6 +1,6 @@
 // A tool window behind a checkable entry of the chart's menu: made the first time the entry is
-// checked, placed beside the main window, shown and hidden with the entry, and the entry
-// unchecked when the window is closed by its own button. Says when it shows or hides.
+// checked, kept beside and above the main window (KeepBeside), shown and hidden with the entry, and
+// the entry unchecked when the window is closed by its own button. Says when it shows or hides.
 #pragma once
 
 #include <QAction>

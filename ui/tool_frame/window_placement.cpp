@@ -1,41 +1,272 @@
 #include "ui/tool_frame/window_placement.h"
 
+#include <QEvent>
+#include <QLayout>
+#include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <tuple>
 
 namespace ui {
 namespace {
 
 constexpr int kGap = 8;
+// How far a window opens from one at the same spot: about a title bar.
+constexpr int kCascade = 28;
+// A window further than this from where it was put has been moved by the operator (the window
+// manager only nudges it by its frame).
+constexpr int kMovedBy = 48;
+constexpr char kCoverableProperty[] = "oscyloskop_coverable";
+
+long long Shared(const QRect& a, const QRect& b) {
+  const QRect both = a.intersected(b);
+  return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
 
 }  // namespace
 
-void PlaceBeside(QWidget& tool, const QWidget& main) {
-  const QScreen* screen = main.screen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  const QRect beside = main.frameGeometry();
-  // The frame the window manager will add, taken from the main window's own.
-  const QMargins frame(main.geometry().left() - beside.left(), main.geometry().top() - beside.top(),
-                       beside.right() - main.geometry().right(),
-                       beside.bottom() - main.geometry().bottom());
-  tool.adjustSize();
-  const QSize largest = area.size().shrunkBy(frame);
-  const QSize size = tool.size().boundedTo(largest);
-  if (size != tool.size()) tool.resize(size);
-  const int width = size.width() + frame.left() + frame.right();
-  const int height = size.height() + frame.top() + frame.bottom();
+QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
+  const QRect& area = scene.area;
+  const QRect& main = scene.main;
+  size = size.boundedTo(area.size());
+  least = least.boundedTo(size);
 
-  int x = beside.right() + 1 + kGap;
-  if (x + width > area.right() + 1) {
-    const int left = beside.left() - kGap - width;
-    x = left >= area.left() ? left : area.right() + 1 - width;
+  // The sizes tried: the window's own, and where it is too large for the room beside the main
+  // window (right, left, below, above) but its content fits there, that room.
+  std::vector<QSize> sizes{size};
+  const int right = area.right() - main.right() - kGap, left = main.left() - kGap - area.left();
+  const int below = area.bottom() - main.bottom() - kGap, above = main.top() - kGap - area.top();
+  for (const int room : {right, left}) {
+    if (room < size.width() && room >= least.width()) sizes.emplace_back(room, size.height());
   }
-  x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width));
-  const int y =
-      std::clamp(beside.top(), area.top(), std::max(area.top(), area.bottom() + 1 - height));
-  tool.move(x, y);  // move() places the frame's top left corner
+  for (const int room : {below, above}) {
+    if (room < size.height() && room >= least.height()) sizes.emplace_back(size.width(), room);
+  }
+
+  // Smaller is better, in this order: on the spot of an open window, the controls covered, the
+  // main window covered, the open windows covered, how much smaller than its own size, the side
+  // of the main window it is on (right, left, below, above, none), how far from that side's
+  // first spot (level with the main window's top or left edge, a gap from it).
+  using Score = std::tuple<int, long long, long long, long long, long long, int, int>;
+  QRect best;
+  Score bestScore;
+  bool any = false;
+  for (const QSize tried : sizes) {
+    const int w = tried.width(), h = tried.height();
+    // The spots worth trying: beside the main window, its controls and the open windows,
+    // cascaded from each open window, and the area's edges; each taken into the area.
+    std::vector<int> xs{main.right() + 1 + kGap,
+                        main.left() - kGap - w,
+                        area.left(),
+                        area.right() + 1 - w,
+                        main.left(),
+                        main.right() + 1 - w};
+    std::vector<int> ys{main.top(), area.top(), area.bottom() + 1 - h, main.bottom() + 1 + kGap,
+                        main.top() - kGap - h};
+    for (const QRect& control : scene.controls) {
+      xs.insert(xs.end(), {control.left() - w, control.right() + 1});
+      ys.insert(ys.end(), {control.top() - h, control.bottom() + 1});
+    }
+    for (const QRect& open : scene.open) {
+      xs.insert(xs.end(),
+                {open.left() + kCascade, open.right() + 1 + kGap, open.left() - kGap - w});
+      ys.insert(ys.end(), {open.top() + kCascade, open.bottom() + 1 + kGap, open.top() - kGap - h});
+    }
+    for (std::vector<int>* spots : {&xs, &ys}) {
+      const bool across = spots == &xs;
+      const int low = across ? area.left() : area.top();
+      const int high = std::max(low, across ? area.right() + 1 - w : area.bottom() + 1 - h);
+      for (int& at : *spots) at = std::clamp(at, low, high);
+      std::sort(spots->begin(), spots->end());
+      spots->erase(std::unique(spots->begin(), spots->end()), spots->end());
+    }
+    const long long shrunk =
+        static_cast<long long>(size.width()) * size.height() - static_cast<long long>(w) * h;
+    for (const int x : xs) {
+      for (const int y : ys) {
+        const QRect spot(QPoint(x, y), tried);
+        long long onControls = 0;
+        for (const QRect& control : scene.controls) onControls += Shared(spot, control);
+        int stacked = 0;
+        long long onOpen = 0;
+        for (const QRect& open : scene.open) {
+          if (std::abs(open.left() - x) < kCascade && std::abs(open.top() - y) < kCascade) {
+            stacked = 1;
+          }
+          onOpen += Shared(spot, open);
+        }
+        const std::array<QPoint, 5> firstSpots{QPoint(main.right() + 1 + kGap, main.top()),
+                                               QPoint(main.left() - kGap - w, main.top()),
+                                               QPoint(main.left(), main.bottom() + 1 + kGap),
+                                               QPoint(main.left(), main.top() - kGap - h),
+                                               QPoint(main.right() + 1 + kGap, main.top())};
+        const int side = spot.left() > main.right()   ? 0
+                         : spot.right() < main.left() ? 1
+                         : spot.top() > main.bottom() ? 2
+                         : spot.bottom() < main.top() ? 3
+                                                      : 4;
+        const Score score{
+            stacked,
+            onControls,
+            Shared(spot, main),
+            onOpen,
+            shrunk,
+            side,
+            (spot.topLeft() - firstSpots[static_cast<std::size_t>(side)]).manhattanLength()};
+        if (!any || score < bestScore) {
+          best = spot;
+          bestScore = score;
+          any = true;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+void SetCoverable(QWidget& main, const QWidget& part) {
+  main.setProperty(kCoverableProperty,
+                   QVariant::fromValue(QPointer<QObject>(const_cast<QWidget*>(&part))));
+}
+
+namespace {
+
+QMargins FrameOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// Places its tool window when it shows, and again when its content makes it grow or its frame
+// turns out other than the one it was placed with, until the operator moves it. A child of the
+// tool window.
+class Placement : public QObject {
+ public:
+  Placement(QWidget& tool, QWidget& main) : QObject(&tool), tool_(tool), main_(main) {
+    tool.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (placing_) return QObject::eventFilter(watched, event);
+    if (watched == handle_) {
+      // Shown on the screen: the window manager's frame is known by now.
+      if (event->type() == QEvent::Expose && tool_.isVisible() && !moved_ &&
+          FrameOtherThanPlaced()) {
+        Place();
+      }
+      return QObject::eventFilter(watched, event);
+    }
+    if (watched != &tool_) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::Show:
+        if (!handle_ && tool_.windowHandle()) {
+          handle_ = tool_.windowHandle();
+          handle_->installEventFilter(this);
+        }
+        if (!moved_) Place();
+        break;
+      case QEvent::Resize:
+      case QEvent::Move:
+        if (!tool_.isVisible() || moved_) break;
+        if (event->type() == QEvent::Move && MovedAway()) {
+          moved_ = true;
+        } else if (Outgrown() || FrameOtherThanPlaced()) {
+          Place();
+        }
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  // Grown past the size it was placed with because its content needs it (the layout's least
+  // size), not because the operator made it larger.
+  bool Outgrown() const {
+    const QSize size = tool_.size(), least = tool_.minimumSize();
+    return (size.width() > placedSize_.width() && size.width() <= least.width()) ||
+           (size.height() > placedSize_.height() && size.height() <= least.height());
+  }
+
+  // The window manager's frame, once known, is not the one assumed: another frame for a tool
+  // window than for the main window (a resize handle), so the window may reach off the area.
+  bool FrameOtherThanPlaced() const {
+    const QMargins frame = FrameOf(tool_);
+    return !frame.isNull() && frame != placedFrame_;
+  }
+
+  bool MovedAway() const {
+    const QPoint at = tool_.frameGeometry().topLeft();
+    return std::none_of(asked_.begin(), asked_.end(), [&](const QPoint& spot) {
+      return (at - spot).manhattanLength() <= kMovedBy;
+    });
+  }
+
+  ToolScene Scene() const {
+    ToolScene scene;
+    scene.area = main_.screen()->availableGeometry();
+    scene.main = main_.frameGeometry();
+    const QVariant coverable = main_.property(kCoverableProperty);
+    const QObject* part = coverable.value<QPointer<QObject>>();
+    for (const QWidget* child : main_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible() || child == &tool_) continue;
+      if (child->windowType() == Qt::Tool) {
+        scene.open.push_back(child->frameGeometry());
+      } else if (!child->isWindow() && child != part) {
+        scene.controls.emplace_back(child->mapToGlobal(QPoint(0, 0)), child->size());
+      }
+    }
+    return scene;
+  }
+
+  void Place() {
+    if (!main_.screen()) return;
+    placing_ = true;
+    if (QLayout* layout = tool_.layout()) layout->activate();
+    if (!sized_) {
+      tool_.adjustSize();  // with its content: the presenter filled it as it showed
+      sized_ = true;
+    }
+    // The frame the window manager adds: the window's own once it has been shown, else the
+    // main window's.
+    const QMargins own = FrameOf(tool_);
+    const QMargins frame = own.isNull() ? FrameOf(main_) : own;
+    const QSize least = tool_.minimumSizeHint().expandedTo(tool_.minimumSize());
+    const QRect spot = PlaceTool(Scene(), tool_.size().grownBy(frame), least.grownBy(frame));
+    // The window's own rectangle, inside the frame: before it first shows, Qt cannot know the
+    // frame to take off a position given for it.
+    tool_.setGeometry(spot - frame);
+    asked_.push_back(spot.topLeft());
+    placedSize_ = tool_.size();
+    placedFrame_ = frame;
+    placing_ = false;
+  }
+
+  QWidget& tool_;
+  QWidget& main_;
+  QWindow* handle_ = nullptr;  // the tool's, once made
+  bool sized_ = false;
+  bool moved_ = false;
+  bool placing_ = false;
+  QSize placedSize_;
+  QMargins placedFrame_;
+  std::vector<QPoint> asked_;  // where it was put: a move there is not the operator's
+};
+
+}  // namespace
+
+void KeepBeside(QWidget& tool, QWidget& main) {
+  // A tool window with a parent is transient for it: the window manager keeps it above the main
+  // window (a plain window with a parent is not).
+  tool.setParent(&main, (tool.windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+  new Placement(tool, main);
 }
 
 }  // namespace ui

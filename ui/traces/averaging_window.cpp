@@ -17,8 +17,9 @@ AveragingWindow::AveragingWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   place_ = new QComboBox(this);
   place_->addItems({QStringLiteral("zamiast przebiegow"), QStringLiteral("obok przebiegow")});
   count_ = new QLabel(this);
+  // Its lines as written, no wrapping: a wrapped label's height is not what the window's least
+  // size counts, and the note came cut.
   note_ = new QLabel(this);
-  note_->setWordWrap(true);
   auto* layout = new QFormLayout(this);
   layout->addRow(QStringLiteral("Usrednianie:"), mode_);
   layout->addRow(QStringLiteral("Rekordow:"), records_);
@@ -45,7 +46,7 @@ bool AveragingWindow::InPlace() const {
 
 void AveragingWindow::ShowCount(int count, int records, bool freeRunning) {
   count_->setText(QStringLiteral("Usrednione rekordy: %1 z %2").arg(count).arg(records));
-  note_->setText(freeRunning ? QStringLiteral("Wyzwalanie swobodne: rekordy nie sa wyrownane, "
+  note_->setText(freeRunning ? QStringLiteral("Wyzwalanie swobodne: rekordy nie sa wyrownane,\n"
                                               "srednia rozmywa przebieg.")
                              : QString());
 }

@@ -27,7 +27,6 @@ traces::MathOperation MathWindow::Operation() const {
 
 void MathWindow::SetText(const QString& text) {
   text_->SetText(text);
-  text_->updateGeometry();
 }
 
 QString MathWindow::Text() const {

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "measurements/units.h"
 #include "ui/chart/chart_traces.h"
+#include "ui/tool_frame/readable_colour.h"
 
 namespace ui {
 namespace {
@@ -34,7 +36,9 @@ ReferencesWindow::ReferencesWindow(QWidget* parent) : QWidget(parent, Qt::Window
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumWidth(620);
+  // Its least size holds every column and row (FitTable): no scroll bar to hide one behind.
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   take_ = new QPushButton(QStringLiteral("Zapamietaj rekord"), this);
   load_ = new QPushButton(QStringLiteral("Wczytaj z pliku..."), this);
   remove_ = new QPushButton(QStringLiteral("Usun"), this);
@@ -46,6 +50,7 @@ ReferencesWindow::ReferencesWindow(QWidget* parent) : QWidget(parent, Qt::Window
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_, 1);
   layout->addLayout(buttons);
+  FitTable();
   connect(take_, &QPushButton::clicked, this, &ReferencesWindow::TakeRecord);
   connect(load_, &QPushButton::clicked, this, &ReferencesWindow::LoadFile);
   connect(remove_, &QPushButton::clicked, this, [this] {
@@ -67,7 +72,9 @@ void ReferencesWindow::Show(const std::vector<traces::ReferenceTrace>& reference
     auto* name = new QTableWidgetItem(QString::fromStdString(reference.name));
     name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
     name->setCheckState(reference.shown ? Qt::Checked : Qt::Unchecked);
-    name->setForeground(ChartTraces::kReferenceColours[r].darker(150));
+    // The trace's colour, as readable on a dark theme's table as on a light one's.
+    name->setForeground(
+        ReadableOn(ChartTraces::kReferenceColours[r], table_->palette().color(QPalette::Base)));
     name->setToolTip(QString::fromStdString(reference.source));
     table_->setItem(row, 0, name);
     table_->setItem(
@@ -89,6 +96,30 @@ void ReferencesWindow::Show(const std::vector<traces::ReferenceTrace>& reference
   load_->setEnabled(references.size() < traces::ReferenceTraces::kMost);
   remove_->setEnabled(!references.empty());
   table_->resizeColumnsToContents();
+  FitTable();
+}
+
+void ReferencesWindow::FitTable() {
+  // Every column and row whole, none behind a scroll bar: the window grows with the table.
+  const int frame = 2 * table_->frameWidth();
+  int width =
+      frame +
+      (!table_->verticalHeader()->isHidden() ? table_->verticalHeader()->sizeHint().width() : 0);
+  const QAbstractItemView& view = *table_;  // where the column's size hint is public
+  for (int column = 0; column < table_->columnCount(); ++column) {
+    width += std::max(view.sizeHintForColumn(column),
+                      table_->horizontalHeader()->sectionSizeHint(column));
+  }
+  // The last column stretches, never narrower than a default section.
+  width += std::max(
+      0, table_->horizontalHeader()->defaultSectionSize() -
+             std::max(view.sizeHintForColumn(table_->columnCount() - 1),
+                      table_->horizontalHeader()->sectionSizeHint(table_->columnCount() - 1)));
+  const int rows = std::max(table_->verticalHeader()->length(),
+                            table_->verticalHeader()->defaultSectionSize() *
+                                static_cast<int>(traces::ReferenceTraces::kMost));
+  const int height = frame + table_->horizontalHeader()->sizeHint().height() + rows;
+  table_->setMinimumSize(table_->minimumSize().expandedTo(QSize(width, height)));
 }
 
 int ReferencesWindow::ChosenRow() const {

@@ -37,6 +37,8 @@ class ReferencesWindow : public QWidget {
   void ShownChanged(int row, bool shown);
 
  private:
+  void FitTable();
+
   QTableWidget* table_;
   QPushButton* take_;
   QPushButton* load_;
