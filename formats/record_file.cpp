@@ -149,6 +149,24 @@ std::span<const RecordFormat> RecordFormats() {
   return kRecordFormats;
 }
 
+std::string WrittenExtensionsText(std::string_view lastJoin) {
+  std::vector<std::string_view> extensions;
+  for (const RecordFormat& described : kRecordFormats) {
+    if (described.write &&
+        std::find(extensions.begin(), extensions.end(), described.extension) == extensions.end()) {
+      extensions.emplace_back(described.extension);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == extensions.size() ? " " + std::string(lastJoin) + " " : std::string(", ");
+    }
+    text += extensions[i];
+  }
+  return text;
+}
+
 const char* ExtensionOf(Format format) {
   return Described(format).extension;
 }

@@ -42,6 +42,9 @@ struct RecordFormat {
 
 // Every format, in the order the save dialog offers them; a format read only comes last.
 std::span<const RecordFormat> RecordFormats();
+// The extensions records are written with, each once, in that order, the last joined by
+// `lastJoin`: ".sr, .csv, .wav or .txt" with "or".
+std::string WrittenExtensionsText(std::string_view lastJoin);
 
 // The extension of a file in `format`: ".sr", ".csv", ".wav" or ".txt".
 const char* ExtensionOf(Format format);

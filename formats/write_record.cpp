@@ -13,7 +13,9 @@ namespace formats {
 std::optional<NotWritten> WriteRecordFile(const std::filesystem::path& file,
                                           const RecordData& record, const ChannelUnits& units) {
   const std::optional<Format> format = FormatOfFile(file);
-  if (!format) return NotWritten{"no format for this extension (give .sr, .csv, .wav or .txt)"};
+  if (!format) {
+    return NotWritten{"no format for this extension (give " + WrittenExtensionsText("or") + ")"};
+  }
   QByteArray bytes;
   try {
     bytes = RecordBytes(record, units, *format);

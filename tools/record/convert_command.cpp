@@ -12,8 +12,8 @@ int Convert(const std::string& in, const std::string& out, formats::CsvFlavour f
             std::ostream& errors) {
   const auto format = formats::FormatOfFile(out, flavour);
   if (!format) {
-    errors << "oscyloskop-record: " << out
-           << ": no format for this extension (give .sr, .csv, .wav or .txt)\n";
+    errors << "oscyloskop-record: " << out << ": no format for this extension (give "
+           << formats::WrittenExtensionsText("or") << ")\n";
     return 2;
   }
   const formats::ReadRecordFile read = ReadFile(in, errors);

@@ -2,9 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "errors/runtime_error.h"
 
@@ -18,23 +16,6 @@ const formats::RecordFormat* FormatOfFilter(const QString& filter) {
     }
   }
   return nullptr;
-}
-
-// ".sr, .csv, .wav albo .txt": the extensions a record is written with.
-std::string WrittenExtensionsText() {
-  std::vector<std::string> extensions;
-  for (const formats::RecordFormat& described : formats::RecordFormats()) {
-    if (described.write &&
-        std::find(extensions.begin(), extensions.end(), described.extension) == extensions.end()) {
-      extensions.emplace_back(described.extension);
-    }
-  }
-  std::string text;
-  for (std::size_t i = 0; i < extensions.size(); ++i) {
-    if (i > 0) text += i + 1 == extensions.size() ? " albo " : ", ";
-    text += extensions[i];
-  }
-  return text;
 }
 
 }  // namespace
@@ -71,7 +52,7 @@ RecordTarget RecordTargetOf(const QString& name, const QString& filter) {
   if (!format) {
     throw errors::RuntimeError("Nieznany format rekordu \"." +
                                QFileInfo(fileName).suffix().toLower().toStdString() +
-                               "\": zapisz jako " + WrittenExtensionsText());
+                               "\": zapisz jako " + formats::WrittenExtensionsText("albo"));
   }
   return {fileName, *format};
 }
