@@ -52,7 +52,8 @@ for channel in 'INP[1lL]' INP2; do
   grep -Eq "^$channel: podstawowa [0-9.]+ Hz, -?[0-9.]+ dBFS" "$work/live.txt" ||
     fail "no fundamental of $channel in Widmo"
 done
-[ "$(grep -Ec 'THD .*SNR .*SINAD' "$work/live.txt")" -eq 2 ] || fail "not both channels' figures"
+# It reads the D of "THD" as O or 0 now and then, as it does the 1 of INP1.
+[ "$(grep -Ec 'TH[DO0] .*SNR .*SINAD' "$work/live.txt")" -eq 2 ] || fail "not both channels' figures"
 [ "$(grep -Ec 'ENOB -?[0-9]+\.[0-9]+ bit' "$work/live.txt")" -eq 2 ] || fail "not both ENOBs"
 echo "ok: both channels' fundamental and figures are on the screen"
 grep -Eq 'podstawowa|Wartosci' "$work/live-plot.txt" &&
