@@ -21,6 +21,9 @@ constexpr int kCascade = 28;
 // A window further than this from where it was put has been moved by the operator (the window
 // manager only nudges it by its frame).
 constexpr int kMovedBy = 48;
+// How often a window is placed per showing: once as it shows, then as its frame and content
+// settle.
+constexpr int kMostPlacings = 12;
 constexpr char kCoverableProperty[] = "oscyloskop_coverable";
 
 long long Shared(const QRect& a, const QRect& b) {
@@ -156,9 +159,9 @@ class Placement : public QObject {
     if (placing_) return QObject::eventFilter(watched, event);
     if (watched == handle_) {
       // Shown on the screen: the window manager's frame is known by now.
-      if (event->type() == QEvent::Expose && tool_.isVisible() && !moved_ &&
-          FrameOtherThanPlaced()) {
-        Place();
+      if (event->type() == QEvent::Expose && handle_->isExposed()) {
+        exposed_ = true;
+        if (tool_.isVisible() && !moved_ && Misplaced()) Place();
       }
       return QObject::eventFilter(watched, event);
     }
@@ -169,14 +172,20 @@ class Placement : public QObject {
           handle_ = tool_.windowHandle();
           handle_->installEventFilter(this);
         }
+        placings_ = 0;
         if (!moved_) Place();
+        break;
+      case QEvent::Hide:
+        exposed_ = false;
         break;
       case QEvent::Resize:
       case QEvent::Move:
         if (!tool_.isVisible() || moved_) break;
-        if (event->type() == QEvent::Move && MovedAway()) {
+        // Only a window on the screen can have been moved by the operator: moves before that
+        // are the window manager's and Qt's own while it maps the window.
+        if (event->type() == QEvent::Move && exposed_ && MovedAway()) {
           moved_ = true;
-        } else if (Outgrown() || FrameOtherThanPlaced()) {
+        } else if (Misplaced()) {
           Place();
         }
         break;
@@ -187,6 +196,19 @@ class Placement : public QObject {
   }
 
  private:
+  // Not where it was meant to be, and not yet given up on: placed again at most a few times per
+  // showing, so a window manager that keeps it elsewhere cannot make the placing loop.
+  bool Misplaced() const {
+    return placings_ < kMostPlacings && (Outgrown() || FrameOtherThanPlaced() || OffArea());
+  }
+
+  // Reaches off the screen's available area, with a frame Qt knows: the window manager put it
+  // elsewhere, or it grew there.
+  bool OffArea() const {
+    if (FrameOf(tool_).isNull() || !main_.screen()) return false;
+    return !main_.screen()->availableGeometry().contains(tool_.frameGeometry());
+  }
+
   // Grown past the size it was placed with because its content needs it (the layout's least
   // size), not because the operator made it larger.
   bool Outgrown() const {
@@ -229,6 +251,7 @@ class Placement : public QObject {
   void Place() {
     if (!main_.screen()) return;
     placing_ = true;
+    ++placings_;
     if (QLayout* layout = tool_.layout()) layout->activate();
     if (!sized_) {
       tool_.adjustSize();  // with its content: the presenter filled it as it showed
@@ -255,6 +278,8 @@ class Placement : public QObject {
   bool sized_ = false;
   bool moved_ = false;
   bool placing_ = false;
+  bool exposed_ = false;  // on the screen since it last showed
+  int placings_ = 0;      // since it last showed
   QSize placedSize_;
   QMargins placedFrame_;
   std::vector<QPoint> asked_;  // where it was put: a move there is not the operator's
