@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace card {
 
@@ -11,6 +12,9 @@ class Clock {
   virtual ~Clock() = default;
   // Nanoseconds since an arbitrary fixed origin; never goes back.
   virtual std::int64_t NowNs() const = 0;
+  // Lets time pass until `ns` where time passes on its own; a clock moved by hand (a test's)
+  // does not move for it.
+  virtual void SleepUntil(std::int64_t /*ns*/) const {}
 };
 
 class SteadyClock final : public Clock {
@@ -19,6 +23,10 @@ class SteadyClock final : public Clock {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+  }
+  void SleepUntil(std::int64_t ns) const override {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
   }
 };
 

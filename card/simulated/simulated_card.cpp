@@ -1,5 +1,6 @@
 #include "card/simulated/simulated_card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,6 +10,10 @@ namespace card {
 namespace {
 
 constexpr SampleWord kMidScaleWord = 0x07FF07FF;
+// The accesses run ahead of the clock by up to this before the caller sleeps them off, and up to
+// this much of an idle spell, or of a sleep that overran, is made up by the accesses after it:
+// sleeps of a tenth of a millisecond, the pace right over a record within a fifth of one.
+constexpr std::int64_t kBusAheadNs = 100'000;
 
 std::int64_t SamplePeriodNs(std::uint32_t konfig) {
   return std::llround(1e9 / SampleRateHz(RateCodeOf(konfig)));
@@ -130,12 +135,21 @@ SampleWord SimulatedCard::NextMemoryWord() {
   return latch_;
 }
 
+void SimulatedCard::TakeBus() {
+  const std::int64_t now = clock_.NowNs();
+  busFreeNs_ = std::max(busFreeNs_, now - kBusAheadNs) + kPortAccessNs;
+  if (busFreeNs_ - now >= kBusAheadNs) clock_.SleepUntil(busFreeNs_);
+}
+
 void SimulatedCard::PortOut32(Port port, std::uint32_t value) {
+  if (!IsCardPort(port)) return;
+  TakeBus();
   if (port == PortAt(base_, kControlOffset)) Command(value);
 }
 
 std::uint32_t SimulatedCard::PortIn32(Port port) {
   if (!IsCardPort(port)) return 0xFFFFFFFFu;
+  TakeBus();
   const Port offset = static_cast<Port>(port - base_);
   if (offset == kControlOffset) return StatusValue();
   if (offset == kMemoryOffset) return NextMemoryWord();

@@ -23,6 +23,8 @@ namespace card {
 // - The memory port gives one stale word after each start command, then the record newest
 //   sample first, round the ring.
 // - Ports outside the card's 16 read as all ones; writes there are ignored.
+// - Every port access takes the bus for kPortAccessNs, as a read of a PCI card's I/O port does:
+//   the readout of a record takes the time it takes the card, not the host's speed alone.
 // Every command latches the word; a capture keeps the rate, length and range it started with.
 // The inputs hear of every command but "LET'S GO", with the sample period it sets.
 class SimulatedCard final : public PortIo {
@@ -30,6 +32,9 @@ class SimulatedCard final : public PortIo {
   static constexpr Port kDefaultBase = 0x300;
   static constexpr std::size_t kMemoryWords = 32768;
   static constexpr std::uint64_t kDefaultSeed = 0x05C1105C0;
+  // A read of an I/O port on the PCI bus: non-posted, the processor waits for the card's answer
+  // through the host bridge, about a microsecond.
+  static constexpr std::int64_t kPortAccessNs = 1000;
 
   enum class Phase { Idle, Armed, Capturing, Complete };
 
@@ -78,6 +83,7 @@ class SimulatedCard final : public PortIo {
   SampleWord NextMemoryWord();
   std::uint8_t StatusValue();
   bool IsCardPort(Port port) const { return static_cast<Port>(port - base_) < kCardPortCount; }
+  void TakeBus();
 
   const Clock& clock_;
   Port base_;
@@ -100,7 +106,8 @@ class SimulatedCard final : public PortIo {
   } pending_;
   std::size_t nextAge_ = 0;
   bool staleNext_ = true;
-  SampleWord latch_ = 0;  // the word the memory port returned last
+  SampleWord latch_ = 0;        // the word the memory port returned last
+  std::int64_t busFreeNs_ = 0;  // when the accesses made so far are over
 };
 
 }  // namespace card

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -190,6 +191,69 @@ TEST_F(SimulatedCardTest, MemoryWrapsRoundTheRing) {
   card_.PortIn32(memory);
   for (std::size_t i = 0; i < SimulatedCard::kMemoryWords; ++i) card_.PortIn32(memory);
   EXPECT_EQ(card_.PortIn32(memory), card_.MemoryWord(0));
+}
+
+// A clock that moves only when slept on (or when told), so the bus's pace can be read off it.
+class SleptClock final : public Clock {
+ public:
+  std::int64_t NowNs() const override { return now_; }
+  void SleepUntil(std::int64_t ns) const override { now_ = std::max(now_, ns); }
+  void Advance(std::chrono::nanoseconds step) { now_ += step.count(); }
+
+ private:
+  mutable std::int64_t now_ = 1'000'000'000;
+};
+
+struct ReadoutCase {
+  std::int64_t reads;
+  std::chrono::nanoseconds hostPerRead;      // how long the reader itself takes between reads
+  std::chrono::nanoseconds lowest, highest;  // how long the whole readout may take
+};
+
+class BusPaceTest : public testing::TestWithParam<ReadoutCase> {};
+
+// Each access takes the bus for kPortAccessNs: a reader faster than that sleeps until the card
+// has answered, one slower is never held up.
+TEST_P(BusPaceTest, ReadoutTakesTheBusTimeOfItsReads) {
+  const ReadoutCase c = GetParam();
+  SleptClock clock;
+  SimulatedCard card(clock);
+  IssueCommand(card, 0x300, kStart, CmdStartRun);
+  clock.Advance(1s);
+  const Port memory = PortAt(0x300, kMemoryOffset);
+  const std::int64_t begin = clock.NowNs();
+  for (std::int64_t i = 0; i < c.reads; ++i) {
+    card.PortIn32(memory);
+    clock.Advance(c.hostPerRead);
+  }
+  const std::chrono::nanoseconds took(clock.NowNs() - begin);
+  EXPECT_GE(took, c.lowest) << c.reads;
+  EXPECT_LE(took, c.highest) << c.reads;
+}
+
+constexpr std::int64_t kAccess = SimulatedCard::kPortAccessNs;
+// The accesses may run ahead of the clock by up to 100 us before a sleep, and after an idle
+// spell (or a sleep that overran) may come that much early.
+constexpr std::int64_t kAhead = 100'000;
+INSTANTIATE_TEST_SUITE_P(
+    Readouts, BusPaceTest,
+    testing::Values(
+        // 1024 samples and the stale word, read as fast as the host can: the bus's time.
+        ReadoutCase{1025, 0ns, std::chrono::nanoseconds(1025 * kAccess - 2 * kAhead),
+                    std::chrono::nanoseconds(1025 * kAccess)},
+        ReadoutCase{32769, 0ns, std::chrono::nanoseconds(32769 * kAccess - 2 * kAhead),
+                    std::chrono::nanoseconds(32769 * kAccess)},
+        // A reader slower than the bus: its own time, nothing added.
+        ReadoutCase{1025, std::chrono::nanoseconds(2 * kAccess),
+                    std::chrono::nanoseconds(1025 * 2 * kAccess),
+                    std::chrono::nanoseconds(1025 * 2 * kAccess)}));
+
+TEST(BusPace, PortsOffTheCardTakeNoBusTime) {
+  SleptClock clock;
+  SimulatedCard card(clock);
+  const std::int64_t begin = clock.NowNs();
+  for (int i = 0; i < 100'000; ++i) card.PortIn32(0x310);
+  EXPECT_EQ(clock.NowNs(), begin);
 }
 
 TEST_F(SimulatedCardTest, SignalsLookRightAtTheDefaultRate) {
