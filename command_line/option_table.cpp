@@ -2,6 +2,11 @@
 
 namespace command_line {
 
+std::string BadValue(const std::string& option, const std::string& value,
+                     const std::string& allowed) {
+  return "bad value '" + value + "' for " + option + ": give " + allowed;
+}
+
 std::string Parse(const std::vector<std::string>& arguments, const std::vector<Option>& table,
                   std::vector<std::string>* operands) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -36,6 +36,10 @@ struct Option {
 std::string Parse(const std::vector<std::string>& arguments, const std::vector<Option>& table,
                   std::vector<std::string>* operands = nullptr);
 
+// How an option refuses a value: "bad value 'V' for --x: give ALLOWED".
+std::string BadValue(const std::string& option, const std::string& value,
+                     const std::string& allowed);
+
 // The options' help: "  --rate TEXT         ..." with the texts starting at `column`.
 std::string Help(const std::vector<Option>& table, std::size_t column);
 

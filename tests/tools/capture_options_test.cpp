@@ -58,12 +58,12 @@ TEST(CaptureOptionsTest, WhatToKeepAndTheCard) {
   EXPECT_EQ(o.measurements, std::filesystem::path("m.csv"));
   EXPECT_TRUE(o.counts);
   EXPECT_EQ(o.average, 16);
-  EXPECT_EQ(o.replayFile, "r.sr");
-  EXPECT_EQ(o.simulatedBase, 0x300);  // a replay plays through the simulated card
-  EXPECT_EQ(o.replayPart.channels, (std::vector<std::string>{"A0", "A2"}));
-  EXPECT_EQ(o.replayPart.from, 100u);
+  EXPECT_EQ(o.source.replayFile, "r.sr");
+  EXPECT_EQ(o.source.simulatedBase, 0x300);  // a replay plays through the simulated card
+  EXPECT_EQ(o.source.replayPart.channels, (std::vector<std::string>{"A0", "A2"}));
+  EXPECT_EQ(o.source.replayPart.from, 100u);
   EXPECT_FALSE(o.rateGiven);
-  EXPECT_EQ(ParseCaptureOptions({"--simulate=0xE000"}).options->simulatedBase, 0xE000);
+  EXPECT_EQ(ParseCaptureOptions({"--simulate=0xE000"}).options->source.simulatedBase, 0xE000);
   EXPECT_TRUE(ParseCaptureOptions({"--rate", "1kHz"}).options->rateGiven);
 }
 

@@ -6,9 +6,8 @@
 #include <set>
 
 #include "card/control_word.h"
-#include "card/integer_text.h"
-#include "card/simulated/simulated_card.h"
 #include "command_line/option_table.h"
+#include "session/source_options.h"
 
 namespace capture_tool {
 
@@ -36,9 +35,7 @@ struct Settings {
   bool range = true, x100 = false, showTrigger = false, ioOut = false;
 };
 
-std::string Bad(const std::string& option, const std::string& value, const std::string& allowed) {
-  return "bad value '" + value + "' for " + option + ": give " + allowed;
-}
+using command_line::BadValue;
 
 // A value among `allowed` (the help's words), stored in `target`.
 Option OneOf(const std::string& name, const std::string& valueName, std::string help,
@@ -47,7 +44,7 @@ Option OneOf(const std::string& name, const std::string& valueName, std::string 
   return {name, Takes::Value, valueName, std::move(help),
           [name, allowed, allowedText, &target](const std::string& value) {
             if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
-              return Bad(name, value, allowedText);
+              return BadValue(name, value, allowedText);
             }
             target = value;
             return std::string();
@@ -76,7 +73,8 @@ std::vector<Option> CardSettings(Settings& s) {
              return std::string();
            }
          }
-         return Bad("--rate", value, "50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz");
+         return BadValue("--rate", value,
+                         "50MHz, 25MHz, 12,5MHz, 5MHz, 1MHz, 500kHz, 50kHz or 1kHz");
        }},
       {"--length", Takes::Value, "TEXT",
        "samples after the trigger: 256B, 512B, 28kB or 32kB (512B); 512,\n1024, 32768 and 32768 "
@@ -88,7 +86,7 @@ std::vector<Option> CardSettings(Settings& s) {
              return std::string();
            }
          }
-         return Bad("--length", value, "256B, 512B, 28kB or 32kB");
+         return BadValue("--length", value, "256B, 512B, 28kB or 32kB");
        }},
       OneOf("--trigger", "MODE", "free, level, external or both (free)",
             {"free", "level", "external", "both"}, "free, level, external or both", s.trigger),
@@ -96,7 +94,7 @@ std::vector<Option> CardSettings(Settings& s) {
             {"rising", "falling"}, "rising or falling", s.edge),
       {"--source", Takes::Value, "1|2", "the channel the level trigger watches (1)",
        [&s](const std::string& value) {
-         if (value != "1" && value != "2") return Bad("--source", value, "1 or 2");
+         if (value != "1" && value != "2") return BadValue("--source", value, "1 or 2");
          s.source = value == "1" ? 1 : 2;
          return std::string();
        }},
@@ -104,13 +102,13 @@ std::vector<Option> CardSettings(Settings& s) {
        "the level trigger's position; the threshold is 16 x it (127)",
        [&s](const std::string& value) {
          const auto n = Whole(value);
-         if (!n || *n > 255) return Bad("--level", value, "a whole number 0..255");
+         if (!n || *n > 255) return BadValue("--level", value, "a whole number 0..255");
          s.level = static_cast<int>(*n);
          return std::string();
        }},
       {"--zakres", Takes::Value, "on|off", "\"zakres nap. wej.\" (on, as the card starts)",
        [&s](const std::string& value) {
-         if (value != "on" && value != "off") return Bad("--zakres", value, "on or off");
+         if (value != "on" && value != "off") return BadValue("--zakres", value, "on or off");
          s.range = value == "on";
          return std::string();
        }},
@@ -125,7 +123,8 @@ std::vector<Option> WhatToKeep(Settings& s) {
       {"--count", Takes::Value, "N", "stop after N records",
        [&s](const std::string& value) {
          const auto n = Whole(value);
-         if (!n || *n == 0) return Bad("--count", value, "a whole number of records, 1 or more");
+         if (!n || *n == 0)
+           return BadValue("--count", value, "a whole number of records, 1 or more");
          s.o.count = *n;
          return std::string();
        }},
@@ -136,7 +135,7 @@ std::vector<Option> WhatToKeep(Settings& s) {
              std::from_chars(value.data(), value.data() + value.size(), seconds);
          if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) ||
              !std::isfinite(seconds)) {
-           return Bad("--duration", value, "a number of seconds above 0");
+           return BadValue("--duration", value, "a number of seconds above 0");
          }
          s.o.duration = seconds;
          return std::string();
@@ -151,7 +150,7 @@ std::vector<Option> WhatToKeep(Settings& s) {
        "sr (sigrok session, the default), csv, wav or txt (results file)",
        [&s](const std::string& value) {
          const auto format = formats::FormatNamed(value);
-         if (!format) return Bad("--format", value, "sr, csv, wav or txt");
+         if (!format) return BadValue("--format", value, "sr, csv, wav or txt");
          s.o.format = *format;
          return std::string();
        }},
@@ -167,7 +166,7 @@ std::vector<Option> WhatToKeep(Settings& s) {
        [&s](const std::string& value) {
          const auto n = Whole(value);
          if (!n || *n < 2 || *n > 256) {
-           return Bad("--average", value, "a whole number of records from 2 to 256");
+           return BadValue("--average", value, "a whole number of records from 2 to 256");
          }
          s.o.average = static_cast<int>(*n);
          return std::string();
@@ -190,55 +189,23 @@ std::vector<Option> WhatToKeep(Settings& s) {
 }
 
 std::vector<Option> TheCard(Settings& s) {
-  return {
-      {"--simulate", Takes::InlineValue, "BASE", "the simulated card at $0300 (or BASE)",
-       [&s](const std::string& value) {
-         const auto base = card::ParsePortAddress(value);
-         if (!base) return Bad("--simulate", value, "a port address such as $0300, 768 or 0x300");
-         s.o.simulatedBase = *base;
-         return std::string();
-       },
-       "a value",
-       [&s] {
-         s.o.simulatedBase = card::SimulatedCard::kDefaultBase;
-         return std::string();
-       }},
-      {"--replay", Takes::Value, "FILE",
-       "a saved record played through the simulated card, at the file's\nrate when the card has "
-       "it and --rate is not given",
-       [&s](const std::string& value) {
-         if (value.empty()) return std::string("--replay needs a file");
-         s.o.replayFile = value;
-         return std::string();
-       }},
-      {"--channels", Takes::Value, "A[,B]",
-       "the file's channels played as INP1 and INP2 (one: INP2 is 0);\nwithout it those named "
-       "INP1 and INP2, else the first two",
-       [&s](const std::string& value) {
-         const auto names = formats::ChannelNamesOf(value);
-         if (!names)
-           return Bad("--channels", value, "one or two channel names, as NAME or NAME,NAME");
-         s.o.replayPart.channels = *names;
-         return std::string();
-       }},
-      {"--from", Takes::Value, "N", "the file's sample to start at (0); 32768 at most are played",
-       [&s](const std::string& value) {
-         const auto from = formats::SampleNumberOf(value);
-         if (!from) return Bad("--from", value, "a sample number from 0");
-         s.o.replayPart.from = *from;
-         return std::string();
-       }},
-      {"--version", Takes::Nothing, "", "show the version",
-       [&s](const std::string&) {
-         s.o.version = true;
-         return std::string();
-       }},
-      {"--help", Takes::Nothing, "", "show this text",
-       [&s](const std::string&) {
-         s.o.help = true;
-         return std::string();
-       }},
-  };
+  std::vector<Option> table = session::SourceOptions(
+      s.o.source,
+      "a saved record played through the simulated card, at the file's\nrate when the card has "
+      "it and --rate is not given");
+  table.insert(table.end(), {
+                                {"--version", Takes::Nothing, "", "show the version",
+                                 [&s](const std::string&) {
+                                   s.o.version = true;
+                                   return std::string();
+                                 }},
+                                {"--help", Takes::Nothing, "", "show this text",
+                                 [&s](const std::string&) {
+                                   s.o.help = true;
+                                   return std::string();
+                                 }},
+                            });
+  return table;
 }
 
 template <typename... Tables>
@@ -282,8 +249,8 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
       arguments, Joined(CardSettings(settings), WhatToKeep(settings), TheCard(settings)));
   if (!complaint.empty()) return {std::nullopt, complaint};
   CaptureOptions& o = settings.o;
-  if ((!o.replayPart.channels.empty() || o.replayPart.from > 0) && !o.replayFile) {
-    return {std::nullopt, "--channels and --from choose what --replay plays: give --replay FILE"};
+  if (std::string clash = session::CompleteSource(o.source); !clash.empty()) {
+    return {std::nullopt, clash};
   }
   if (o.average && o.format == formats::Format::ResultsText) {
     return {std::nullopt,
@@ -293,7 +260,6 @@ ParsedCapture ParseCaptureOptions(const std::vector<std::string>& arguments) {
   if (o.spectrum && !o.measurements) {
     return {std::nullopt, "--spectrum adds to the measurements: give --measurements FILE"};
   }
-  if (o.replayFile && !o.simulatedBase) o.simulatedBase = card::SimulatedCard::kDefaultBase;
   std::uint32_t konfig = card::StartKonfig(settings.level, settings.rate, settings.length);
   if (!settings.range) konfig &= ~static_cast<std::uint32_t>(card::kInputRange);
   const bool levelTrigger = settings.trigger == "level" || settings.trigger == "both";

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "card/ports.h"
 #include "formats/record_file.h"
+#include "session/acquisition_session.h"
 
 namespace capture_tool {
 
@@ -20,13 +20,11 @@ struct CaptureOptions {
   std::filesystem::path output = ".";
   formats::Format format = formats::Format::Sigrok;
   std::optional<std::filesystem::path> measurements;
-  std::optional<card::Port> simulatedBase;
-  std::optional<std::string> replayFile;
-  formats::ReadOptions replayPart;  // --channels and --from: what of the file to play
-  bool rateGiven = false;           // --rate was given; else a replay takes its file's rate
-  bool counts = false;              // converter counts, whatever the operator's calibration
-  bool spectrum = false;            // the measurements log gains the spectrum figures
-  std::optional<int> average;       // one record kept per this many, their average
+  session::Source source;      // --simulate, --replay, --channels, --from
+  bool rateGiven = false;      // --rate was given; else a replay takes its file's rate
+  bool counts = false;         // converter counts, whatever the operator's calibration
+  bool spectrum = false;       // the measurements log gains the spectrum figures
+  std::optional<int> average;  // one record kept per this many, their average
   bool help = false;
   bool version = false;
 };

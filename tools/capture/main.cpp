@@ -101,12 +101,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<session::Session> card;
   try {
-    card = session::Session::Open(
-        {options.simulatedBase,
-         options.replayFile ? std::optional<std::filesystem::path>(*options.replayFile)
-                            : std::nullopt,
-         options.replayPart},
-        session::SettingsOf(options.konfig), options.rateGiven, std::cerr, "oscyloskop-capture");
+    card = session::Session::Open(options.source, session::SettingsOf(options.konfig),
+                                  options.rateGiven, std::cerr, "oscyloskop-capture");
   } catch (const session::StartFailure& failure) {
     return Fail(failure.what());
   }

@@ -226,12 +226,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<session::Session> card;
   try {
-    card = session::Session::Open(
-        {options.simulatedBase,
-         options.replayFile ? std::optional<std::filesystem::path>(*options.replayFile)
-                            : std::nullopt,
-         options.replayPart},
-        {}, false, std::cerr, kWho);
+    card = session::Session::Open(options.source, {}, false, std::cerr, kWho);
   } catch (const session::StartFailure& failure) {
     Say(failure.what());
     return 1;
@@ -246,9 +241,9 @@ int main(int argc, char** argv) {
   }
 
   Descriptor wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
-  const std::string model = std::string(options.replayFile      ? "PCI card (replay)"
-                                        : options.simulatedBase ? "PCI card (simulated)"
-                                                                : "PCI card");
+  const std::string model = std::string(options.source.replayFile      ? "PCI card (replay)"
+                                        : options.source.simulatedBase ? "PCI card (simulated)"
+                                                                       : "PCI card");
   server::Scope scope(*card, wake.fd, model);
   const pid_t announcer = options.announce ? Announce(options.port) : -1;
   Say("listening on " + options.listen + " port " + std::to_string(options.port) + " (" +

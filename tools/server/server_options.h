@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "card/ports.h"
-#include "formats/file_record.h"
+#include "session/acquisition_session.h"
 
 namespace server {
 
@@ -16,9 +15,7 @@ struct ServerOptions {
   std::string listen = "127.0.0.1";
   bool listenGiven = false;  // --listen: anyone reaching that address drives the card
   bool announce = false;     // --announce: _scpi-raw._tcp through Avahi
-  std::optional<card::Port> simulatedBase;
-  std::optional<std::string> replayFile;
-  formats::ReadOptions replayPart;
+  session::Source source;    // --simulate, --replay, --channels, --from
   bool help = false;
   bool version = false;
 };
