@@ -1,0 +1,103 @@
+// The SCPI server's command layer on a card that fails: the failed take is queued as -240
+// (Hardware error) or -241 (Hardware missing, the driver's "I/O error 19" of a removed card)
+// with its reason, a line waiting in *OPC? or *WAI goes on, and the next lines are answered.
+// The acquisition thread's wakes are read as the server's loop reads them, blocking: a take
+// that never ended would hang here (ctest's time-out), not pass.
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/failing_card.h"
+#include "tests/support/temp_dir.h"
+#include "tools/server/scope_commands.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FailingCard;
+
+class ServerFailingCardTest : public testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1); }
+  void TearDown() override { ::close(wake_); }
+
+  void Start() {
+    scope_.reset();  // its acquisition thread drives the session
+    auto card = std::make_unique<FailingCard>(clock_);
+    card_ = card.get();
+    card_->step = 250ms;
+    session::CardSettings settings;
+    settings.rateCode = 0;  // a bound of 1.001 s: five status reads of the card's clock
+    session_ = session::Session::OnPorts(std::move(card), 0x300, clock_, settings);
+    scope_ = std::make_unique<server::Scope>(*session_, wake_, "Test");
+  }
+
+  // One line as the server's loop runs it: refreshed before it, and while it waits in *OPC?
+  // or *WAI, refreshed after each wake of the acquisition until it goes on. The replies.
+  std::string Line(const std::string& line) {
+    std::string out;
+    scope_->Refresh(out);
+    scope_->Interpreter().Run(line, out);
+    while (scope_->Interpreter().Waiting()) {
+      std::uint64_t wakes = 0;
+      if (::read(wake_, &wakes, sizeof wakes) != sizeof wakes) ADD_FAILURE() << "no wake";
+      scope_->Refresh(out);
+    }
+    return out;
+  }
+
+  testing_support::TempDir dir_;
+  card::ManualClock clock_;
+  FailingCard* card_ = nullptr;
+  int wake_ = ::eventfd(0, EFD_CLOEXEC);
+  std::unique_ptr<session::Session> session_;
+  std::unique_ptr<server::Scope> scope_;
+};
+
+struct FailureCase {
+  const char* what;
+  std::optional<int> errorNumber;  // else the state bits never finish
+  std::string error;               // SYST:ERR?'s reply
+};
+
+TEST_F(ServerFailingCardTest, AFailedTakeIsQueuedWithItsReasonAndTheServerGoesOn) {
+  const FailureCase cases[] = {
+      {"never finishes",
+       {},
+       "-240,\"Hardware error; the card did not finish its record in 1.001 s (status byte "
+       "0x91)\""},
+      {"removed", ENODEV, "-241,\"Hardware missing; I/O error 19.\""},
+      {"I/O error", EIO, "-240,\"Hardware error; I/O error 5.\""},
+  };
+  for (const FailureCase& c : cases) {
+    Start();
+    EXPECT_EQ(Line("*TST?"), "0\n") << c.what;
+    card_->errorNumber = c.errorNumber;
+    // *OPC? answers once the take has failed; *WAI lets the rest of its line run.
+    EXPECT_EQ(Line("INIT;*OPC?"), "1\n") << c.what;
+    EXPECT_EQ(Line("SYST:ERR?"), c.error + "\n") << c.what;
+    EXPECT_EQ(Line("INIT;*WAI;*IDN?"), "Oscyloskop,Test,0," OSCYLOSKOP_VERSION "\n") << c.what;
+    EXPECT_EQ(Line("SYST:ERR?;SYST:ERR?"), c.error + ";0,\"No error\"\n") << c.what;
+    EXPECT_EQ(Line("*TST?;ACQ:REC?;INIT:CONT?"), "1;0;0\n") << c.what;
+    EXPECT_EQ(Line("WAV:POIN?"), "") << c.what;
+    EXPECT_EQ(Line("SYST:ERR?"), "-230,\"Data corrupt or stale; no record yet: send INIT\"\n")
+        << c.what;
+  }
+}
+
+TEST_F(ServerFailingCardTest, ACardThatAnswersAgainGivesItsRecord) {
+  Start();
+  EXPECT_EQ(Line("INIT;*OPC?"), "1\n");
+  card_->finishAfter = 0;
+  EXPECT_EQ(Line("SYST:ERR?;INIT;*OPC?;ACQ:REC?;WAV:POIN?;SYST:ERR?"),
+            "-240,\"Hardware error; the card did not finish its record in 1.001 s (status byte "
+            "0x91)\";1;1;1024;0,\"No error\"\n");
+}
+
+}  // namespace
