@@ -21,6 +21,16 @@
 #include "settings/operator_calibration.h"
 
 namespace session {
+namespace {
+
+// "0x91"
+std::string HexByte(std::uint8_t value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int{value};
+  return text.str();
+}
+
+}  // namespace
 
 std::uint32_t KonfigOf(const CardSettings& s) {
   using Trigger = CardSettings::Trigger;
@@ -177,19 +187,26 @@ std::optional<Record> Session::Take(const std::atomic<bool>& stop) {
                                  card::LengthTable(settings.lengthCode).lastIndex, stop);
   // A free-running card ends its record by itself: one that has not after twice its whole
   // memory's time does not answer, and the take ends with that rather than waiting for ever.
-  if (settings.trigger == CardSettings::Trigger::Free) {
-    const card::Clock& clock = *card_->clock;
-    const std::int64_t begin = clock.NowNs();
-    const std::chrono::nanoseconds limit = FreeRunLimit(settings.rateCode);
-    taker.CheckWaitWith([&clock, begin, limit](std::uint8_t status) {
-      if (clock.NowNs() - begin <= limit.count()) return;
-      std::ostringstream text;
-      text << "the card did not finish its record in " << std::setprecision(4)
-           << std::chrono::duration<double>(limit).count() << " s (status byte 0x" << std::hex
-           << std::uppercase << std::setw(2) << std::setfill('0') << int{status} << ")";
-      throw errors::RuntimeError(text.str());
-    });
-  }
+  // A wait for a trigger has no such bound; but a status byte without the card's identity
+  // (the empty bus of a card taken out reads all ones) ends either.
+  const card::Clock& clock = *card_->clock;
+  const std::int64_t begin = clock.NowNs();
+  const std::optional<std::chrono::nanoseconds> limit =
+      settings.trigger == CardSettings::Trigger::Free
+          ? std::optional(FreeRunLimit(settings.rateCode))
+          : std::nullopt;
+  taker.CheckWaitWith([&clock, begin, limit](std::uint8_t status) {
+    if ((status >> 4) != card::kCardIdentity) {
+      throw errors::RuntimeError(std::string(kCardGone) + ": its status byte reads " +
+                                 HexByte(status));
+    }
+    if (limit && clock.NowNs() - begin > limit->count()) {
+      std::ostringstream seconds;
+      seconds << std::setprecision(4) << std::chrono::duration<double>(*limit).count();
+      throw errors::RuntimeError("the card did not finish its record in " + seconds.str() +
+                                 " s (status byte " + HexByte(status) + ")");
+    }
+  });
   const std::optional<acquisition::RecordSettings> taken = taker.Take(card_->buffers);
   if (!taken) return std::nullopt;
   Record record = capture::KeptRecordOf(card_->buffers, *taken);

@@ -65,6 +65,10 @@ struct Source {
   formats::ReadOptions replayPart;
 };
 
+// How a take that found the card gone begins ("..., its status byte reads 0xFF"): the status
+// byte no longer carries the card's identity, as the empty bus of a card taken out.
+inline constexpr char kCardGone[] = "the card no longer answers";
+
 // A start that did not come to a card: the tools say `what()` after their name, exit 1.
 class StartFailure : public std::runtime_error {
  public:
@@ -118,7 +122,8 @@ class Session {
   // armed; Stop leaves it idle. A replay plays its file from the first sample at every Take.
   // Throws errors::RuntimeError from the ports ("I/O error 19"), and for a free-running record
   // (no trigger chosen) the card has not finished within FreeRunLimit: "the card did not finish
-  // its record in 1.001 s (status byte 0x91)". A wait for a trigger has no bound.
+  // its record in 1.001 s (status byte 0x91)". A wait for a trigger has no bound of time, but
+  // either wait ends when the status byte loses the card's identity (kCardGone).
   std::optional<Record> Take(const std::atomic<bool>& stop);
   // RESET + KONF, as the window's "STOP": the card leaves any wait and stays idle.
   void Stop();

@@ -52,6 +52,21 @@ class ServerFailingCardTest : public testing::Test {
     return out;
   }
 
+  // Runs `line` at once, without refreshing before it.
+  std::string Now(const std::string& line) {
+    std::string out;
+    scope_->Interpreter().Run(line, out);
+    return out;
+  }
+  // Blocks until the acquisition has woken the loop `count` times (a take: its start and end).
+  void AwaitWakes(std::uint64_t count) {
+    for (std::uint64_t seen = 0; seen < count;) {
+      std::uint64_t wakes = 0;
+      ASSERT_EQ(::read(wake_, &wakes, sizeof wakes), static_cast<ssize_t>(sizeof wakes));
+      seen += wakes;
+    }
+  }
+
   testing_support::TempDir dir_;
   card::ManualClock clock_;
   FailingCard* card_ = nullptr;
@@ -63,6 +78,7 @@ class ServerFailingCardTest : public testing::Test {
 struct FailureCase {
   const char* what;
   std::optional<int> errorNumber;  // else the state bits never finish
+  std::uint8_t busy;               // the status byte while they do not
   std::string error;               // SYST:ERR?'s reply
 };
 
@@ -70,15 +86,21 @@ TEST_F(ServerFailingCardTest, AFailedTakeIsQueuedWithItsReasonAndTheServerGoesOn
   const FailureCase cases[] = {
       {"never finishes",
        {},
+       FailingCard::kBusy,
        "-240,\"Hardware error; the card did not finish its record in 1.001 s (status byte "
        "0x91)\""},
-      {"removed", ENODEV, "-241,\"Hardware missing; I/O error 19.\""},
-      {"I/O error", EIO, "-240,\"Hardware error; I/O error 5.\""},
+      {"gone from the bus",
+       {},
+       0xFF,
+       "-241,\"Hardware missing; the card no longer answers: its status byte reads 0xFF.\""},
+      {"removed", ENODEV, FailingCard::kBusy, "-241,\"Hardware missing; I/O error 19.\""},
+      {"I/O error", EIO, FailingCard::kBusy, "-240,\"Hardware error; I/O error 5.\""},
   };
   for (const FailureCase& c : cases) {
     Start();
     EXPECT_EQ(Line("*TST?"), "0\n") << c.what;
     card_->errorNumber = c.errorNumber;
+    card_->busy = c.busy;
     // *OPC? answers once the take has failed; *WAI lets the rest of its line run.
     EXPECT_EQ(Line("INIT;*OPC?"), "1\n") << c.what;
     EXPECT_EQ(Line("SYST:ERR?"), c.error + "\n") << c.what;
@@ -98,6 +120,30 @@ TEST_F(ServerFailingCardTest, ACardThatAnswersAgainGivesItsRecord) {
   EXPECT_EQ(Line("SYST:ERR?;INIT;*OPC?;ACQ:REC?;WAV:POIN?;SYST:ERR?"),
             "-240,\"Hardware error; the card did not finish its record in 1.001 s (status byte "
             "0x91)\";1;1;1024;0,\"No error\"\n");
+}
+
+// The take may end before the line comes to *OPC? or *WAI (a quick record, a card gone): the
+// rest of the line then reads that record or that failure, as after a wait. Here the take ends
+// between INIT and *OPC? for certain: the two run as two calls, without the loop's refresh.
+TEST_F(ServerFailingCardTest, ATakeEndedBeforeOpcIsReadByTheRestOfTheLine) {
+  Start();
+  card_->finishAfter = 0;
+  const std::pair<const char*, const char*> syncs[] = {{"*OPC?", "1;"}, {"*WAI", ""}, {"*OPC", ""}};
+  int taken = 0;
+  for (const auto& [sync, reply] : syncs) {
+    EXPECT_EQ(Now("INIT"), "");
+    AwaitWakes(2);
+    ++taken;
+    EXPECT_EQ(Now(std::string(sync) + ";ACQ:REC?;WAV:POIN?;SYST:ERR?"),
+              reply + std::to_string(taken) + ";1024;0,\"No error\"\n")
+        << sync;
+  }
+  card_->finishAfter.reset();
+  EXPECT_EQ(Now("INIT"), "");
+  AwaitWakes(2);
+  EXPECT_EQ(Now("*OPC?;SYST:ERR?;ACQ:REC?"),
+            "1;-240,\"Hardware error; the card did not finish its record in 1.001 s (status byte "
+            "0x91)\";3\n");
 }
 
 }  // namespace

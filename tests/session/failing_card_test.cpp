@@ -120,6 +120,26 @@ TEST_F(FailingCardTest, TheBoundIsTwiceTheWholeMemorysTimeAndASecond) {
   for (const auto& [code, limit] : limits) EXPECT_EQ(session::FreeRunLimit(code), limit) << code;
 }
 
+TEST_F(FailingCardTest, AStatusByteWithoutTheCardsIdentityEndsEveryWait) {
+  using Trigger = CardSettings::Trigger;
+  // Identity 9 in bits 4-7 is the card; the empty bus reads all ones.
+  const std::pair<std::uint8_t, const char*> statuses[] = {
+      {0xFF, "0xFF"}, {0x81, "0x81"}, {0x13, "0x13"}};
+  for (const Trigger trigger : {Trigger::Free, Trigger::Level, Trigger::External}) {
+    for (const auto& [status, text] : statuses) {
+      CardSettings settings;
+      settings.trigger = trigger;
+      auto session = Open(settings);
+      card_->busy = status;
+      card_->stopAfter = 1000;
+      stop_ = false;
+      EXPECT_EQ(Outcome(*session),
+                std::string("the card no longer answers: its status byte reads ") + text);
+      EXPECT_EQ(card_->busyReads, 1) << text;
+    }
+  }
+}
+
 TEST_F(FailingCardTest, ARemovedCardsErrorReachesTheCaller) {
   auto session = Open({});
   card_->errorNumber = ENODEV;

@@ -1,5 +1,6 @@
 // A card that answers the start-up as the card does and then fails the ways a card fails: its
-// state bits never report the record complete, or every access fails with an error number as
+// state bits never report the record complete, its status byte no longer carries the card's
+// identity (the empty bus reads all ones), or every access fails with an error number as
 // the hardware ports report one ("I/O error 19" from the driver when the card was removed).
 // Time passes only on its clock, a step per busy status read, so no test waits for it.
 #pragma once
@@ -27,6 +28,8 @@ class FailingCard : public card::PortIo {
   // record complete after `finishAfter` such reads (never without).
   std::chrono::nanoseconds step{std::chrono::milliseconds(100)};
   std::optional<int> finishAfter;
+  // What a busy status read gives: 0xFF is the empty bus of a card gone from the slot.
+  std::uint8_t busy = kBusy;
   // Once set (after the start-up), every access fails with this error number.
   std::optional<int> errorNumber;
   // Raised after this many busy reads: ends a wait the way ABOR does.
@@ -52,7 +55,7 @@ class FailingCard : public card::PortIo {
     ++busyReads;
     clock_.Advance(step);
     if (stop && stopAfter && busyReads >= *stopAfter) stop->store(true);
-    return kBusy;
+    return busy;
   }
   std::uint16_t PortIn16(card::Port) override {
     Fail();
