@@ -25,7 +25,10 @@ using testing_support::FailingCard;
 class ServerFailingCardTest : public testing::Test {
  protected:
   void SetUp() override { ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1); }
-  void TearDown() override { ::close(wake_); }
+  void TearDown() override {
+    scope_.reset();  // its thread may wake the loop until it ends
+    ::close(wake_);
+  }
 
   void Start() {
     scope_.reset();  // its acquisition thread drives the session
