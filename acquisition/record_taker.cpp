@@ -14,8 +14,10 @@ std::optional<RecordSettings> RecordTaker::Take(SampleBuffers& buffers) {
   card::IssueCommand(ports_, base_, konfig_, armed ? card::CmdStartArm : card::CmdStartRun);
   const card::Port status = card::PortAt(base_, card::kControlOffset);
   pacer_.Begin();
-  while ((ports_.PortIn8(status) & card::kStateMask) != 0) {
+  for (std::uint8_t read = ports_.PortIn8(status); (read & card::kStateMask) != 0;
+       read = ports_.PortIn8(status)) {
     if (stop_.load(std::memory_order_relaxed)) return std::nullopt;
+    if (check_) check_(read);
     pacer_.BetweenRounds();
   }
   ReadSampleMemory(ports_, base_, buffers, lastIndex_);

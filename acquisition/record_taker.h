@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "acquisition/record_settings.h"
 #include "acquisition/sample_buffers.h"
@@ -26,6 +29,12 @@ class RecordTaker {
   // RESET + KONF, as "STOP" sends it: the card leaves any wait.
   void Stop();
 
+  // Called with the status byte after each round of the wait that finds the card busy; it may
+  // throw to end the wait (the card is left as it is). Lets a caller bound a wait that the card
+  // must end by itself.
+  using WaitCheck = std::function<void(std::uint8_t status)>;
+  void CheckWaitWith(WaitCheck check) { check_ = std::move(check); }
+
  private:
   card::PortIo& ports_;
   card::Port base_;
@@ -33,6 +42,7 @@ class RecordTaker {
   std::uint16_t lastIndex_;
   const std::atomic<bool>& stop_;
   WaitPacer pacer_;
+  WaitCheck check_;
 };
 
 }  // namespace acquisition

@@ -1,6 +1,9 @@
 #include "session/acquisition_session.h"
 
+#include <cmath>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 
 #include "acquisition/record_taker.h"
 #include "acquisition/sample_buffers.h"
@@ -18,6 +21,16 @@
 #include "settings/operator_calibration.h"
 
 namespace session {
+namespace {
+
+// "0x91"
+std::string HexByte(std::uint8_t value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << int{value};
+  return text.str();
+}
+
+}  // namespace
 
 std::uint32_t KonfigOf(const CardSettings& s) {
   using Trigger = CardSettings::Trigger;
@@ -66,12 +79,20 @@ std::int32_t LevelCounts(int level) {
   return level * 16 - 2047;
 }
 
+std::chrono::nanoseconds FreeRunLimit(int rateCode) {
+  // The longest record fills the whole memory; twice its time and a second leave a slow card
+  // (or a model of it under emulation) room.
+  const double memorySeconds = KeptSamples(3) / card::SampleRateHz(rateCode);
+  return std::chrono::nanoseconds(std::llround(2 * memorySeconds * 1e9)) + std::chrono::seconds(1);
+}
+
 void KeepRawIoUntilLocated() {
   card::KeepRawIoPermittedOnly();
 }
 
 struct Session::Card {
-  card::SteadyClock clock;
+  card::SteadyClock steady;
+  const card::Clock* clock = &steady;
   std::unique_ptr<card::PortIo> ports;
   acquisition::SampleBuffers buffers;
 };
@@ -119,26 +140,39 @@ std::unique_ptr<Session> Session::Open(const Source& source, const CardSettings&
 
   Card& c = *session->card_;
   c.ports = card::ChosenPorts(
-      c.clock, simulatedBase, std::move(played),
+      c.steady, simulatedBase, std::move(played),
       simulatedBase ? std::vector<card::CardId>{}
                     : card::ReadConfiguredIds(card::ProgramFolder(), messages, who + ": "));
   // The card located while this is the only thread, then the right to raw port I/O gone.
   card::EarlyLocation located = card::LocateCard(*c.ports, simulatedBase);
   card::DropRawIoForGood();
   if (!source.replayFile) session->calibration_ = settings::LoadOperatorCalibration();
+  session->Start(located);
+  return session;
+}
 
+std::unique_ptr<Session> Session::OnPorts(std::unique_ptr<card::PortIo> ports, card::Port base,
+                                          const card::Clock& clock, const CardSettings& settings) {
+  std::unique_ptr<Session> session(new Session());
+  session->settings_ = settings;
+  session->card_->clock = &clock;
+  session->card_->ports = std::move(ports);
+  session->calibration_ = settings::LoadOperatorCalibration();
+  card::FixedLocator locator(*session->card_->ports, base);
+  session->Start(locator);
+  return session;
+}
+
+void Session::Start(card::CardLocator& locator) {
   card::CardState state;
   try {
-    card::RunStartup(state, *c.ports, located, {},
-                     [&](const std::string& text) { session->caption_ = text; });
+    card::RunStartup(state, *card_->ports, locator, {},
+                     [&](const std::string& text) { caption_ = text; });
   } catch (const errors::RuntimeError& error) {
     throw StartFailure(errors::WithFinalPeriod(error.what()));
   }
-  if (session->caption_ != card::FoundCaption(state.CardBase)) {
-    throw StartFailure("no card:" + session->caption_);
-  }
-  session->cardBase_ = state.CardBase;
-  return session;
+  if (caption_ != card::FoundCaption(state.CardBase)) throw StartFailure("no card:" + caption_);
+  cardBase_ = state.CardBase;
 }
 
 formats::ChannelUnits Session::UnitsFor(bool inputRange) const {
@@ -151,6 +185,28 @@ std::optional<Record> Session::Take(const std::atomic<bool>& stop) {
   const CardSettings settings = settings_;
   acquisition::RecordTaker taker(*card_->ports, cardBase_, KonfigOf(settings),
                                  card::LengthTable(settings.lengthCode).lastIndex, stop);
+  // A free-running card ends its record by itself: one that has not after twice its whole
+  // memory's time does not answer, and the take ends with that rather than waiting for ever.
+  // A wait for a trigger has no such bound; but a status byte without the card's identity
+  // (the empty bus of a card taken out reads all ones) ends either.
+  const card::Clock& clock = *card_->clock;
+  const std::int64_t begin = clock.NowNs();
+  const std::optional<std::chrono::nanoseconds> limit =
+      settings.trigger == CardSettings::Trigger::Free
+          ? std::optional(FreeRunLimit(settings.rateCode))
+          : std::nullopt;
+  taker.CheckWaitWith([&clock, begin, limit](std::uint8_t status) {
+    if ((status >> 4) != card::kCardIdentity) {
+      throw errors::RuntimeError(std::string(kCardGone) + ": its status byte reads " +
+                                 HexByte(status));
+    }
+    if (limit && clock.NowNs() - begin > limit->count()) {
+      std::ostringstream seconds;
+      seconds << std::setprecision(4) << std::chrono::duration<double>(*limit).count();
+      throw errors::RuntimeError("the card did not finish its record in " + seconds.str() +
+                                 " s (status byte " + HexByte(status) + ")");
+    }
+  });
   const std::optional<acquisition::RecordSettings> taken = taker.Take(card_->buffers);
   if (!taken) return std::nullopt;
   Record record = capture::KeptRecordOf(card_->buffers, *taken);

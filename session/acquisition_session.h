@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -15,9 +16,14 @@
 
 #include "capture/kept_record.h"
 #include "card/ports.h"
+#include "card/simulated/clock.h"
 #include "formats/file_record.h"
 #include "formats/record_data.h"
 #include "measurements/units.h"
+
+namespace card {
+class CardLocator;
+}
 
 namespace session {
 
@@ -48,6 +54,9 @@ CardSettings SettingsOf(std::uint32_t konfig);
 std::uint32_t KeptSamples(int lengthCode);
 // The level trigger's threshold in counts for `level` 0..255.
 std::int32_t LevelCounts(int level);
+// How long a free-running record may take before the card counts as not answering: twice the
+// time of its whole memory at the rate of `rateCode`, and a second.
+std::chrono::nanoseconds FreeRunLimit(int rateCode);
 
 // Which card and what it plays: the tools' --simulate[=BASE], --replay FILE, --channels, --from.
 struct Source {
@@ -55,6 +64,10 @@ struct Source {
   std::optional<std::filesystem::path> replayFile;  // played by the simulated card (needs a base)
   formats::ReadOptions replayPart;
 };
+
+// How a take that found the card gone begins ("..., its status byte reads 0xFF"): the status
+// byte no longer carries the card's identity, as the empty bus of a card taken out.
+inline constexpr char kCardGone[] = "the card no longer answers";
 
 // A start that did not come to a card: the tools say `what()` after their name, exit 1.
 class StartFailure : public std::runtime_error {
@@ -82,6 +95,11 @@ class Session {
   static std::unique_ptr<Session> Open(const Source& source, const CardSettings& settings,
                                        bool keepRate, std::ostream& messages,
                                        const std::string& who);
+  // The card behind `ports` at `base` (a card of the caller's, such as a test's failing one),
+  // started as Open starts a card, with the operator's calibration. `clock` times the
+  // free-running wait (Take) and outlives the session. Throws StartFailure as Open does.
+  static std::unique_ptr<Session> OnPorts(std::unique_ptr<card::PortIo> ports, card::Port base,
+                                          const card::Clock& clock, const CardSettings& settings);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -102,7 +120,10 @@ class Session {
   // Starts the card (armed when a trigger is chosen, else running), waits for the record and
   // reads it out. Nothing when `stop` was raised during the wait: the card is then still
   // armed; Stop leaves it idle. A replay plays its file from the first sample at every Take.
-  // Throws errors::RuntimeError from the ports ("I/O error 19").
+  // Throws errors::RuntimeError from the ports ("I/O error 19"), and for a free-running record
+  // (no trigger chosen) the card has not finished within FreeRunLimit: "the card did not finish
+  // its record in 1.001 s (status byte 0x91)". A wait for a trigger has no bound of time, but
+  // either wait ends when the status byte loses the card's identity (kCardGone).
   std::optional<Record> Take(const std::atomic<bool>& stop);
   // RESET + KONF, as the window's "STOP": the card leaves any wait and stays idle.
   void Stop();
@@ -116,6 +137,8 @@ class Session {
 
  private:
   Session();
+  // The start-up on the located card: the caption checked, the base kept.
+  void Start(card::CardLocator& locator);
   struct Card;
   std::unique_ptr<Card> card_;
   card::Port cardBase_ = 0;

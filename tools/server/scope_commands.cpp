@@ -138,8 +138,15 @@ void AppendBytes(std::string& out, T value, bool swapped) {
 
 Scope::Scope(session::Session& card, int wake, std::string model)
     : card_(card), model_(std::move(model)), acquirer_(card, wake), defaults_(card.Settings()) {
-  interpreter_ =
-      std::make_unique<scpi::Interpreter>(Commands(), [this] { return acquirer_.Pending(); });
+  interpreter_ = std::make_unique<scpi::Interpreter>(Commands(), [this] { return Pending(); });
+}
+
+bool Scope::Pending() {
+  if (acquirer_.Pending()) return true;
+  // Ended, perhaps before the line came to *OPC? or *WAI: the rest of the line reads what it
+  // left, as it does after a wait.
+  TakeIn();
+  return false;
 }
 
 Scope::~Scope() = default;
@@ -159,6 +166,13 @@ void Scope::Release() {
 }
 
 void Scope::Refresh(std::string& out) {
+  if (TakeIn() != Acquirer::Mode::Single) {
+    interpreter_->OperationEnded();
+    if (interpreter_->Waiting()) interpreter_->Resume(out);
+  }
+}
+
+Acquirer::Mode Scope::TakeIn() {
   const Acquirer::State state = acquirer_.Look();
   pinned_ = state.last;
   pinnedCount_ = state.records;
@@ -169,13 +183,12 @@ void Scope::Refresh(std::string& out) {
   interpreter_->operation.SetCondition(now);
   if (state.failure) {
     failed_ = true;
-    const bool missing = state.failure->find("I/O error 19") != std::string::npos;
+    // The driver's ENODEV, or a status byte without the card's identity: the card is gone.
+    const bool missing = state.failure->find("I/O error 19") != std::string::npos ||
+                         state.failure->starts_with(session::kCardGone);
     interpreter_->Push({missing ? -241 : -240, *state.failure});
   }
-  if (state.mode != Acquirer::Mode::Single) {
-    interpreter_->OperationEnded();
-    if (interpreter_->Waiting()) interpreter_->Resume(out);
-  }
+  return state.mode;
 }
 
 std::shared_ptr<const session::Record> Scope::LastRecord() {

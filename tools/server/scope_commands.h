@@ -33,6 +33,12 @@ class Scope {
 
  private:
   std::vector<scpi::Command> Commands();
+  // Whether INIT's record is still to come (*OPC?, *WAI, *OPC); once not, what the acquisition
+  // left is taken in.
+  bool Pending();
+  // The acquisition's news: the last record pinned, the STAT:OPER condition, a failed take
+  // queued. Its mode.
+  Acquirer::Mode TakeIn();
   std::shared_ptr<const session::Record> LastRecord();
   void Reset();
 
