@@ -32,29 +32,35 @@ frame_of() {
   fx=$((cx - $1)) fy=$((cy - $3)) fw=$((cw + $1 + $2)) fh=$((ch + $3 + $4))
 }
 
-# wait_for_tool TITLE: waits (at most 30 s) for the program's window of that title and then for
-# its frame to hold still (the same for two seconds running: placed, and grown with its first
-# text); its id in `window`.
+# wait_for_tool TITLE: waits (at most 30 s) for the program's window of that title to show; its
+# id in `window`.
 wait_for_tool() {
   window=""
   for _ in $(seq 300); do
     window=$(xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null |
       head -n1 || true)
-    [ -n "$window" ] && break
+    [ -n "$window" ] && return 0
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window '$1'"
+  fail "no window '$1'"
+}
+
+# wait_for_stillness: waits (at most about a minute) for every window on the screen, frames
+# included, to hold still (the same for two seconds running: the tool windows placed, and grown
+# with their first text). One look at the whole tree a time: a look per window takes longer than
+# the two seconds on a loaded machine.
+wait_for_stillness() {
   last="" still=0
   for _ in $(seq 300); do
-    frame_of "$window"
-    now="$fx $fy $fw $fh"
+    # Each window's id and its size and place: the names may change, the windows not.
+    now=$(xwininfo -root -tree | awk '$1 ~ /^0x/ { print $1, $(NF - 1), $NF }')
     if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
     [ "$still" -ge 10 ] && return 0
     last=$now
     sleep 0.2
   done
-  fail "'$1' never held still"
+  fail "the windows never held still"
 }
 
 # overlap A B: the area two frames "x y w h" share.
@@ -120,6 +126,8 @@ session() {
     wait_for_tool "${entry#*:}"
     tools="$tools $window"
   done
+  # Each grows with its text and is placed again meanwhile: measured once all hold still.
+  wait_for_stillness
 
   # A click on the main window's chart: the tool windows stay above it.
   xdotool mousemove --sync $((origin_x + 100)) $((origin_y + 100)) click 1

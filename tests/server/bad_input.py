@@ -5,7 +5,6 @@ Usage: bad_input.py SERVER"""
 import os
 import random
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_fixture  # noqa: E402
@@ -79,7 +78,7 @@ rows.append(("21 errors in a row", "FOO, BAR0 ... BAR19", "16 queued; the 16th "
 good_command_answered("queue overflow")
 
 # Binary garbage: a seeded stream of any bytes, then LF.
-garbage = bytes(random.Random(37).getrandbits(8) for _ in range(200000))
+garbage = random.Random(37).randbytes(200000)
 client.send(garbage + b"\n")
 client.send("*CLS")
 good_command_answered("binary garbage")
@@ -107,7 +106,7 @@ rows.append(("disconnect in a block", "WAV:DATA? of 32768 REAL,32, 100 bytes rea
 client.close()
 server.wait_for_text("closed", 3)
 silent = server_fixture.connect(server.port)
-time.sleep(0.2)
+server.wait_for_text("opened", 4)  # the probe, two clients before it, the silent one
 refused = server_fixture.connect(server.port)
 check(refused.recv(1) == b"", "a client after a silent one is refused while it holds the card")
 refused.close()
@@ -124,15 +123,18 @@ mix = ["*IDN?", "ACQ:SRAT?", "FOO", "SYST:ERR?", "MEAS:VRMS? CHAN2", "WAV:PRE?",
        "FORM REAL,32;:WAV:DATA?", "ACQ:SRAT 2e6", "SYST:ERR?", "STAT:OPER:COND?"]
 
 
-def commands(count):
-    for i in range(count):
-        command = mix[i % len(mix)]
-        client.send(command)
-        if "?" in command:
-            if "DATA" in command:
-                client.block()
-            else:
-                client.reply()
+def commands(count, batch=100):
+    """`count` commands of the mix, a line each, sent `batch` lines a write (a few KiB, so the
+    write never waits on replies not yet read), then their replies read back in order."""
+    for start in range(0, count, batch):
+        lines = [mix[i % len(mix)] for i in range(start, min(count, start + batch))]
+        client.send("\n".join(lines))
+        for command in lines:
+            if "?" in command:
+                if "DATA" in command:
+                    client.block()
+                else:
+                    client.reply()
 
 
 commands(1000)

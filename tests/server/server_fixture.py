@@ -92,6 +92,9 @@ class Server:
 
 def connect(port, timeout=60):
     s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    # A command sent right after another is not held back until the first is acknowledged
+    # (Nagle's algorithm against the delayed ACK: 40 ms a round trip), as SCPI clients do.
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return s
 
 

@@ -9,8 +9,11 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdlib>
-#include <tuple>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -31,16 +34,11 @@ long long Shared(const QRect& a, const QRect& b) {
   return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
 }
 
-}  // namespace
-
-QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
+// The sizes tried: the window's own, and where it is too large for the room beside the main
+// window (right, left, below, above) but its content fits there, that room.
+std::vector<QSize> SizesTried(const ToolScene& scene, QSize size, QSize least) {
   const QRect& area = scene.area;
   const QRect& main = scene.main;
-  size = size.boundedTo(area.size());
-  least = least.boundedTo(size);
-
-  // The sizes tried: the window's own, and where it is too large for the room beside the main
-  // window (right, left, below, above) but its content fits there, that room.
   std::vector<QSize> sizes{size};
   const int right = area.right() - main.right() - kGap, left = main.left() - kGap - area.left();
   const int below = area.bottom() - main.bottom() - kGap, above = main.top() - kGap - area.top();
@@ -50,81 +48,109 @@ QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
   for (const int room : {below, above}) {
     if (room < size.height() && room >= least.height()) sizes.emplace_back(size.width(), room);
   }
+  return sizes;
+}
 
-  // Smaller is better, in this order: on the spot of an open window, the controls covered, the
-  // main window covered, the open windows covered, how much smaller than its own size, the side
-  // of the main window it is on (right, left, below, above, none), how far from that side's
-  // first spot (level with the main window's top or left edge, a gap from it).
-  using Score = std::tuple<int, long long, long long, long long, long long, int, int>;
+// Each spot taken into [low, high], sorted, each once.
+std::vector<int> Within(std::vector<int> spots, int low, int high) {
+  high = std::max(low, high);
+  for (int& at : spots) at = std::clamp(at, low, high);
+  std::sort(spots.begin(), spots.end());
+  spots.erase(std::unique(spots.begin(), spots.end()), spots.end());
+  return spots;
+}
+
+// The spots worth trying for a window of size `tried`, as its left edges and top edges: beside
+// the main window, its controls and the open windows, cascaded from each open window, and the
+// area's edges; each taken into the area.
+struct Spots {
+  std::vector<int> xs, ys;
+};
+
+Spots SpotsFor(const ToolScene& scene, QSize tried) {
+  const QRect& area = scene.area;
+  const QRect& main = scene.main;
+  const int w = tried.width(), h = tried.height();
+  std::vector<int> xs{main.right() + 1 + kGap,
+                      main.left() - kGap - w,
+                      area.left(),
+                      area.right() + 1 - w,
+                      main.left(),
+                      main.right() + 1 - w};
+  std::vector<int> ys{main.top(), area.top(), area.bottom() + 1 - h, main.bottom() + 1 + kGap,
+                      main.top() - kGap - h};
+  for (const QRect& control : scene.controls) {
+    xs.insert(xs.end(), {control.left() - w, control.right() + 1});
+    ys.insert(ys.end(), {control.top() - h, control.bottom() + 1});
+  }
+  for (const QRect& open : scene.open) {
+    xs.insert(xs.end(), {open.left() + kCascade, open.right() + 1 + kGap, open.left() - kGap - w});
+    ys.insert(ys.end(), {open.top() + kCascade, open.bottom() + 1 + kGap, open.top() - kGap - h});
+  }
+  return {Within(std::move(xs), area.left(), area.right() + 1 - w),
+          Within(std::move(ys), area.top(), area.bottom() + 1 - h)};
+}
+
+// How good a spot is: smaller is better, compared member by member in this order.
+struct Score {
+  int stacked;           // 1 on the spot of an open window (its corner within a cascade step)
+  long long onControls;  // the controls covered
+  long long onMain;      // the main window covered
+  long long onOpen;      // the open windows covered
+  long long shrunk;      // how much smaller than the window's own size
+  int side;              // of the main window: right, left, below, above, none (0 to 4)
+  int fromFirstSpot;     // how far from that side's first spot: level with the main window's
+                         // top or left edge, a gap from it (for none, the right side's)
+  auto operator<=>(const Score&) const = default;
+};
+
+// The score of the window at `spot`, whose own size is `size`.
+Score ScoreOf(const ToolScene& scene, const QRect& spot, QSize size) {
+  const QRect& main = scene.main;
+  const int w = spot.width(), h = spot.height();
+  Score score{};
+  for (const QRect& control : scene.controls) score.onControls += Shared(spot, control);
+  for (const QRect& open : scene.open) {
+    if (std::abs(open.left() - spot.left()) < kCascade &&
+        std::abs(open.top() - spot.top()) < kCascade) {
+      score.stacked = 1;
+    }
+    score.onOpen += Shared(spot, open);
+  }
+  score.onMain = Shared(spot, main);
+  score.shrunk =
+      static_cast<long long>(size.width()) * size.height() - static_cast<long long>(w) * h;
+  score.side = spot.left() > main.right()   ? 0
+               : spot.right() < main.left() ? 1
+               : spot.top() > main.bottom() ? 2
+               : spot.bottom() < main.top() ? 3
+                                            : 4;
+  const std::array<QPoint, 5> firstSpots{
+      QPoint(main.right() + 1 + kGap, main.top()), QPoint(main.left() - kGap - w, main.top()),
+      QPoint(main.left(), main.bottom() + 1 + kGap), QPoint(main.left(), main.top() - kGap - h),
+      QPoint(main.right() + 1 + kGap, main.top())};
+  score.fromFirstSpot =
+      (spot.topLeft() - firstSpots[static_cast<std::size_t>(score.side)]).manhattanLength();
+  return score;
+}
+
+}  // namespace
+
+QRect PlaceTool(const ToolScene& scene, QSize size, QSize least) {
+  size = size.boundedTo(scene.area.size());
+  least = least.boundedTo(size);
+  // The first of the best: the sizes in the order tried, the spots by left edge, then top edge.
   QRect best;
-  Score bestScore;
-  bool any = false;
-  for (const QSize tried : sizes) {
-    const int w = tried.width(), h = tried.height();
-    // The spots worth trying: beside the main window, its controls and the open windows,
-    // cascaded from each open window, and the area's edges; each taken into the area.
-    std::vector<int> xs{main.right() + 1 + kGap,
-                        main.left() - kGap - w,
-                        area.left(),
-                        area.right() + 1 - w,
-                        main.left(),
-                        main.right() + 1 - w};
-    std::vector<int> ys{main.top(), area.top(), area.bottom() + 1 - h, main.bottom() + 1 + kGap,
-                        main.top() - kGap - h};
-    for (const QRect& control : scene.controls) {
-      xs.insert(xs.end(), {control.left() - w, control.right() + 1});
-      ys.insert(ys.end(), {control.top() - h, control.bottom() + 1});
-    }
-    for (const QRect& open : scene.open) {
-      xs.insert(xs.end(),
-                {open.left() + kCascade, open.right() + 1 + kGap, open.left() - kGap - w});
-      ys.insert(ys.end(), {open.top() + kCascade, open.bottom() + 1 + kGap, open.top() - kGap - h});
-    }
-    for (std::vector<int>* spots : {&xs, &ys}) {
-      const bool across = spots == &xs;
-      const int low = across ? area.left() : area.top();
-      const int high = std::max(low, across ? area.right() + 1 - w : area.bottom() + 1 - h);
-      for (int& at : *spots) at = std::clamp(at, low, high);
-      std::sort(spots->begin(), spots->end());
-      spots->erase(std::unique(spots->begin(), spots->end()), spots->end());
-    }
-    const long long shrunk =
-        static_cast<long long>(size.width()) * size.height() - static_cast<long long>(w) * h;
-    for (const int x : xs) {
-      for (const int y : ys) {
+  std::optional<Score> bestScore;
+  for (const QSize tried : SizesTried(scene, size, least)) {
+    const Spots spots = SpotsFor(scene, tried);
+    for (const int x : spots.xs) {
+      for (const int y : spots.ys) {
         const QRect spot(QPoint(x, y), tried);
-        long long onControls = 0;
-        for (const QRect& control : scene.controls) onControls += Shared(spot, control);
-        int stacked = 0;
-        long long onOpen = 0;
-        for (const QRect& open : scene.open) {
-          if (std::abs(open.left() - x) < kCascade && std::abs(open.top() - y) < kCascade) {
-            stacked = 1;
-          }
-          onOpen += Shared(spot, open);
-        }
-        const std::array<QPoint, 5> firstSpots{QPoint(main.right() + 1 + kGap, main.top()),
-                                               QPoint(main.left() - kGap - w, main.top()),
-                                               QPoint(main.left(), main.bottom() + 1 + kGap),
-                                               QPoint(main.left(), main.top() - kGap - h),
-                                               QPoint(main.right() + 1 + kGap, main.top())};
-        const int side = spot.left() > main.right()   ? 0
-                         : spot.right() < main.left() ? 1
-                         : spot.top() > main.bottom() ? 2
-                         : spot.bottom() < main.top() ? 3
-                                                      : 4;
-        const Score score{
-            stacked,
-            onControls,
-            Shared(spot, main),
-            onOpen,
-            shrunk,
-            side,
-            (spot.topLeft() - firstSpots[static_cast<std::size_t>(side)]).manhattanLength()};
-        if (!any || score < bestScore) {
+        const Score score = ScoreOf(scene, spot, size);
+        if (!bestScore || score < *bestScore) {
           best = spot;
           bestScore = score;
-          any = true;
         }
       }
     }
