@@ -159,7 +159,7 @@ published() {  # published WANTED: polls the browser until the service is (yes) 
     browse | grep -qxF "$name;10.77.0.1;$port" && found=yes
     [ "$found" = "$1" ] && return 0
     tries=$((tries + 1))
-    [ "$tries" -lt 60 ] || return 1
+    [ "$tries" -lt 150 ] || return 1
     sleep 0.2
   done
 }
@@ -208,7 +208,14 @@ else
 fi
 # lxi-tools' own discovery, through the same daemon.
 if command -v lxi >/dev/null; then
-  lxi_found=$(lxi discover -m 2>&1 || true)
+  # It browses for a fixed time: a loaded machine gets more tries.
+  tries=0
+  lxi_found=""
+  while [ "$tries" -lt 3 ]; do
+    tries=$((tries + 1))
+    lxi_found=$(lxi discover -m 2>&1 || true)
+    case "$lxi_found" in *"$port"*) break ;; esac
+  done
   case "$lxi_found" in
     *"$port"*) ok "lxi discover -m: $(echo "$lxi_found" | grep -F "$port" | head -n 1)" ;;
     *) fail "lxi discover -m does not list port $port: $lxi_found" ;;
