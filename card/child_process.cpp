@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -80,13 +82,26 @@ std::string FindProgram(const std::string& name) {
   }
 }
 
-pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+namespace {
+
+// `output` >= 0: the child's stdout and stderr; `parent` > 0: the child ends with it.
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments, int output,
+            pid_t parent) {
   Argv argv(program, arguments);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
+    if (output >= 0 && (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)) {
+      const int error = errno;
+      (void)!::write(report[1], &error, sizeof error);
+      ::_exit(127);
+    }
+    // The parent may have ended before the request: then it is no longer the parent.
+    if (parent > 0 && (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)) {
+      ::_exit(127);
+    }
     ExecInChild(program.c_str(), argv.get(), report[1]);
   }
   const int forkError = errno;
@@ -108,6 +123,17 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     return -1;
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return Start(program, arguments, -1, -1);
+}
+
+pid_t StartCompanion(const std::string& program, const std::vector<std::string>& arguments,
+                     int output) {
+  return Start(program, arguments, output, ::getpid());
 }
 
 void RunDetached(const std::string& program, const std::vector<std::string>& arguments,

@@ -23,6 +23,12 @@ std::string FindProgram(const std::string& name);
 // started (ENOENT when the program is missing).
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// As above, with the child's stdout and stderr on `output` (a descriptor this process keeps).
+// The child is sent SIGTERM when this process's calling thread ends, even by SIGKILL, so that
+// it never outlives what it serves.
+pid_t StartCompanion(const std::string& program, const std::vector<std::string>& arguments,
+                     int output);
+
 // Starts `program` as a grandchild that no longer belongs to this process (it is never left here
 // as a zombie) and returns once it has exited or `bound` has passed; a program still running
 // then goes on by itself. Whether it started is not examined.

@@ -30,6 +30,8 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages sox gnumeric locales tesseract-ocr qt6-translations-l10n openbox"
   # The SCPI server's clients: pyvisa with pyvisa-py, lxi-tools, socat.
   packages="$packages python3-pyvisa-py lxi-tools socat"
+  # Its Avahi announcement, against a daemon and a D-Bus bus the test starts in namespaces.
+  packages="$packages avahi-daemon avahi-utils dbus-daemon iproute2 procps"
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   packages="$packages clang libclang-rt-14-dev"
   headers=$(guest_headers)

@@ -125,28 +125,112 @@ bool AvahiRuns() {
   return runs;
 }
 
-// avahi-publish running for as long as the server: its pid, or -1 with the reason said.
-pid_t Announce(std::uint16_t port) {
-  if (!AvahiRuns()) {
-    Say("not announced: Avahi's daemon does not run (/run/avahi-daemon/socket)");
-    return -1;
+// avahi-publish running for as long as the server, its messages read here: the service is
+// said to be announced only once Avahi has established it, and its failure is said.
+class Announcement {
+ public:
+  Announcement() = default;
+  Announcement(const Announcement&) = delete;
+  Announcement& operator=(const Announcement&) = delete;
+  ~Announcement() { Withdraw(); }
+
+  void Start(std::uint16_t port) {
+    port_ = port;
+    if (!AvahiRuns()) {
+      Say("not announced: Avahi's daemon does not run (/run/avahi-daemon/socket)");
+      return;
+    }
+    const std::string publish = card::FindProgram("avahi-publish");
+    if (publish.empty()) {
+      Say("not announced: avahi-publish is missing (Debian's package avahi-utils)");
+      return;
+    }
+    char host[256] = "localhost";
+    ::gethostname(host, sizeof host - 1);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      Say(std::string("not announced: cannot make a pipe: ") + std::strerror(errno));
+      return;
+    }
+    pid_ = card::StartCompanion(
+        publish,
+        {"-s", std::string("Oscyloskop on ") + host, "_scpi-raw._tcp", std::to_string(port)},
+        output[1]);
+    const int error = errno;
+    ::close(output[1]);
+    if (pid_ < 0) {
+      ::close(output[0]);
+      Say(std::string("not announced: avahi-publish: ") + std::strerror(error));
+      return;
+    }
+    fd_ = output[0];
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
   }
-  const std::string publish = card::FindProgram("avahi-publish");
-  if (publish.empty()) {
-    Say("not announced: avahi-publish is missing (Debian's package avahi-utils)");
-    return -1;
+
+  // avahi-publish's messages, to be read when it is readable; -1 when none runs.
+  int Fd() const { return fd_; }
+
+  void Read() {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      text_.append(buffer, static_cast<std::size_t>(got));
+      for (auto end = text_.find('\n'); end != std::string::npos; end = text_.find('\n')) {
+        Line(text_.substr(0, end));
+        text_.erase(0, end + 1);
+      }
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    // End of its output: it has ended (the daemon went, or it could not register).
+    if (!text_.empty()) Line(text_);
+    const int status = Reap();
+    const std::string why =
+        !last_.empty()        ? last_
+        : WIFEXITED(status)   ? "ended with status " + std::to_string(WEXITSTATUS(status))
+        : WIFSIGNALED(status) ? std::string("ended by signal ") + ::strsignal(WTERMSIG(status))
+                              : std::string("ended");
+    Say((established_ ? "announcement withdrawn: avahi-publish: "
+                      : "not announced: avahi-publish: ") +
+        why);
   }
-  char host[256] = "localhost";
-  ::gethostname(host, sizeof host - 1);
-  const pid_t child = card::StartProgram(publish, {"-s", std::string("Oscyloskop on ") + host,
-                                                   "_scpi-raw._tcp", std::to_string(port)});
-  if (child < 0) {
-    Say(std::string("not announced: avahi-publish: ") + std::strerror(errno));
-    return -1;
+
+  void Withdraw() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    Reap();
   }
-  Say("announced as _scpi-raw._tcp on port " + std::to_string(port));
-  return child;
-}
+
+ private:
+  void Line(const std::string& line) {
+    static constexpr char kEstablished[] = "Established under name '";
+    if (line.rfind(kEstablished, 0) == 0 && line.size() > sizeof kEstablished) {
+      established_ = true;
+      Say("announced as _scpi-raw._tcp on port " + std::to_string(port_) + " (" +
+          line.substr(sizeof kEstablished - 1, line.size() - sizeof kEstablished) + ")");
+    } else if (!line.empty()) {
+      last_ = line;
+    }
+  }
+
+  // Waits for the ended (or ending) avahi-publish; its wait status.
+  int Reap() {
+    int status = 0;
+    if (pid_ > 0) {
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (fd_ >= 0) ::close(fd_);
+    pid_ = -1;
+    fd_ = -1;
+    return status;
+  }
+
+  std::uint16_t port_ = 0;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string text_;
+  std::string last_;
+  bool established_ = false;
+};
 
 // The controlling client: its socket, what it sent not yet run, and replies not yet sent.
 struct Client {
@@ -245,7 +329,8 @@ int main(int argc, char** argv) {
                                         : options.source.simulatedBase ? "PCI card (simulated)"
                                                                        : "PCI card");
   server::Scope scope(*card, wake.fd, model);
-  const pid_t announcer = options.announce ? Announce(options.port) : -1;
+  Announcement announcement;
+  if (options.announce) announcement.Start(options.port);
   Say("listening on " + options.listen + " port " + std::to_string(options.port) + " (" +
       card->Caption().substr(2) + ")");
 
@@ -257,21 +342,24 @@ int main(int argc, char** argv) {
     scope.Release();
   };
   while (true) {
-    pollfd fds[4] = {{signalPipe[0], POLLIN, 0},
+    // poll passes over a negative descriptor: no client, no announcement.
+    pollfd fds[5] = {{signalPipe[0], POLLIN, 0},
                      {wake.fd, POLLIN, 0},
                      {listener.fd, POLLIN, 0},
-                     {client.fd, 0, 0}};
+                     {client.fd, 0, 0},
+                     {announcement.Fd(), POLLIN, 0}};
     if (client.fd >= 0) {
       // A client that does not read its replies is not read from either.
       fds[3].events = static_cast<short>((client.output.size() < kMostPendingOutput ? POLLIN : 0) |
                                          (client.output.empty() ? 0 : POLLOUT));
     }
-    if (::poll(fds, client.fd >= 0 ? 4 : 3, -1) < 0) {
+    if (::poll(fds, 5, -1) < 0) {
       if (errno == EINTR) continue;
       Say(std::string("poll: ") + std::strerror(errno));
       break;
     }
     if (fds[0].revents != 0) break;
+    if (fds[4].revents != 0) announcement.Read();
     if (fds[1].revents != 0) {
       std::uint64_t count = 0;
       if (::read(wake.fd, &count, sizeof count) < 0) {
@@ -330,10 +418,7 @@ int main(int argc, char** argv) {
   }
   if (client.fd >= 0) closeClient("the server ends");
   scope.Abort();
-  if (announcer > 0) {
-    ::kill(announcer, SIGTERM);
-    ::waitpid(announcer, nullptr, 0);
-  }
+  announcement.Withdraw();
   Say("ended");
   return 0;
 }
