@@ -24,6 +24,8 @@ FULL_SCALE = 2048.0**2 / 2
 # A tone is owed a place in the list when it clears both by 4 times more; below, it may or may
 # not be listed, but anything listed must be one of the tones.
 CLEAR_OF_NOISE, CLEAR_OF_LEAKAGE, OWED = 40.0, 10.0, 4.0
+
+
 # A listed tone's frequency (bins) and level (dB) against the truth, where c is how far it stands
 # clear (the lesser of its power over the noise floor and over the leakage): noise or leakage of
 # 1/c of its power in phase moves its amplitude by 1/sqrt(c), 8.7/sqrt(c) dB. Far clear, the
@@ -125,7 +127,8 @@ def test_every_clear_tone_is_listed_and_nothing_else():
     for n, window, tones, noise, rng in sweep_cases(seed=11, count=300):
         x = record(n, tones, noise, rng)
         peaks = listed(x, window)
-        case = f"{window} N={n} noise={noise} tones={[(round(f, 3), round(a, 4)) for f, a, _ in tones]}"
+        truths = [(round(f, 3), round(a, 4)) for f, a, _ in tones]
+        case = f"{window} N={n} noise={noise} tones={truths}"
         # Nothing but the tones: no side lobe, no leakage skirt, no noise.
         for bin_, level in peaks:
             assert min(abs(bin_ - f) for f, _, _ in tones) < SAME_TONE_BINS, \
