@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -30,7 +31,99 @@ std::pair<std::size_t, std::size_t> LobeOf(const Spectrum& s, std::size_t centre
   return {from, std::max(from, to)};
 }
 
-Peak PeakAt(const Spectrum& s, std::size_t bin) {
+// The power a sine leaves in a bin `offset` bins from it, relative to its own mean square.
+double PowerAt(const Spectrum& s, double offset) {
+  const double r = ResponseAt(s.window, s.samples, offset);
+  return r * r;
+}
+
+// The most power the peaks listed leave in bin `k`: each one's response there and its negative
+// frequency's, the amplitudes added as if in phase (`inPhase`), or their powers (the mean over
+// phases).
+double LeakageAt(const Spectrum& s, const std::vector<Peak>& listed, double k, bool inPhase) {
+  double sum = 0;
+  for (const Peak& p : listed) {
+    const double own = ResponseAt(s.window, s.samples, k - p.bin);
+    const double mirror = ResponseAt(s.window, s.samples, k + p.bin);
+    sum += inPhase ? std::sqrt(p.meanSquare) * (own + mirror)
+                   : p.meanSquare * (own * own + mirror * mirror);
+  }
+  return inPhase ? sum * sum : sum;
+}
+
+// The peak at `bin` (a local maximum) from the bins around it, the window's own response fitted
+// to them, less what the peaks `listed` leak there: exact for a lone sine, noise only moves it.
+// Where between the bins the sine lies comes from the rectangular window's larger neighbour's
+// share of the two bins' amplitude (linear in the offset: the power split of the bins either side
+// grows only with its square, and noise swamps it near a bin), and from the power-weighted centre
+// of the main lobe less its outer bins for the other windows (it moves a bin per bin, where the
+// flat-top's two neighbours split the power in nearly the same ratio wherever the sine lies). The
+// mean square is the bins' power over what the window leaves of a sine there.
+Peak PeakAt(const Spectrum& s, std::size_t bin, const std::vector<Peak>& listed) {
+  const bool rectangular = s.window == WindowFunction::Rectangular;
+  std::size_t h = rectangular ? 1 : static_cast<std::size_t>(std::max(1, s.mainLobeBins - 1));
+  h = std::min({h, bin, LastBin(s) - bin});
+  std::vector<double> p(2 * h + 1);
+  double sum = 0;
+  for (std::size_t j = 0; j < p.size(); ++j) {
+    const std::size_t k = bin - h + j;
+    p[j] = std::max(0.0, s.power[k] - LeakageAt(s, listed, static_cast<double>(k), false));
+    sum += p[j];
+  }
+  Peak peak;
+  peak.bin = static_cast<double>(bin);
+  peak.meanSquare = s.power[bin];
+  if (sum > 0 && h > 0) {
+    const auto offset = [](std::size_t j, std::size_t half, double d) {
+      return static_cast<double>(j) - static_cast<double>(half) - d;
+    };
+    // The measured quantity and its model at offset d, rising with d over [low, high].
+    double measured = 0, low = -1, high = 1;
+    std::function<double(double)> model;
+    if (rectangular) {
+      const bool up = p[2] >= p[0];
+      const double a0 = std::sqrt(p[1]), a1 = std::sqrt(up ? p[2] : p[0]);
+      measured = a0 + a1 > 0 ? a1 / (a0 + a1) : 0;
+      low = 0;
+      model = [&, up](double d) {
+        const double r0 = ResponseAt(s.window, s.samples, d);
+        const double r1 = ResponseAt(s.window, s.samples, 1 - d);
+        peak.bin = static_cast<double>(bin) + (up ? d : -d);
+        return r1 / (r0 + r1);
+      };
+    } else {
+      double moment = 0;
+      for (std::size_t j = 0; j < p.size(); ++j) moment += offset(j, h, 0) * p[j];
+      measured = moment / sum;
+      model = [&](double d) {
+        double m = 0, total = 0;
+        for (std::size_t j = 0; j < p.size(); ++j) {
+          const double r = PowerAt(s, offset(j, h, d));
+          m += offset(j, h, 0) * r;
+          total += r;
+        }
+        peak.bin = static_cast<double>(bin) + d;
+        return m / total;
+      };
+    }
+    // Halved 21 times: to a millionth of a bin.
+    for (int i = 0; i < 21; ++i) {
+      const double d = (low + high) / 2;
+      (model(d) < measured ? low : high) = d;
+    }
+    model((low + high) / 2);
+    const double d = peak.bin - static_cast<double>(bin);
+    double expected = 0;
+    for (std::size_t j = 0; j < p.size(); ++j) expected += PowerAt(s, offset(j, h, d));
+    peak.meanSquare = sum / expected;
+  }
+  peak.frequencyHz = peak.bin * s.binHz;
+  return peak;
+}
+
+// The lobe around `bin` as a sine: its power over the window's noise bandwidth, its frequency the
+// power-weighted centre. For the residual's highest spur, which is often the noise's own.
+Peak LobePeakAt(const Spectrum& s, std::size_t bin) {
   const auto [from, to] = LobeOf(s, bin);
   double sum = 0, moment = 0;
   for (std::size_t k = from; k <= to; ++k) {
@@ -55,8 +148,8 @@ double NoiseFloor(const Spectrum& s) {
   return *middle / std::numbers::ln2;
 }
 
-// The `count` highest local maxima above `threshold`, each lobe once.
-std::vector<Peak> PeaksAbove(const Spectrum& s, std::size_t count, double threshold) {
+// The local maxima above `threshold` away from DC's lobe and the last bin.
+std::vector<std::size_t> MaximaAbove(const Spectrum& s, double threshold) {
   std::vector<std::size_t> maxima;
   const std::size_t last = LastBin(s);
   for (std::size_t k = FirstBinAwayFromDc(s); k + 1 <= last; ++k) {
@@ -64,6 +157,13 @@ std::vector<Peak> PeaksAbove(const Spectrum& s, std::size_t count, double thresh
       maxima.push_back(k);
     }
   }
+  return maxima;
+}
+
+// The `count` highest local maxima above `threshold`, each lobe once, each clear of what the
+// higher ones listed leak into it.
+std::vector<Peak> PeaksAbove(const Spectrum& s, std::size_t count, double threshold) {
+  std::vector<std::size_t> maxima = MaximaAbove(s, threshold);
   // A heap, not a sort: only the few highest maxima are ever taken out.
   const auto lower = [&](std::size_t a, std::size_t b) { return s.power[a] < s.power[b]; };
   std::make_heap(maxima.begin(), maxima.end(), lower);
@@ -73,8 +173,10 @@ std::vector<Peak> PeaksAbove(const Spectrum& s, std::size_t count, double thresh
     std::pop_heap(maxima.begin(), maxima.end(), lower);
     const std::size_t k = maxima.back();
     maxima.pop_back();
-    if (taken[k]) continue;  // a side lobe of a higher peak
-    peaks.push_back(PeakAt(s, k));
+    if (taken[k]) continue;  // in a higher peak's main lobe
+    const auto bin = static_cast<double>(k);
+    if (!(s.power[k] > kClearOfLeakage * LeakageAt(s, peaks, bin, true))) continue;
+    peaks.push_back(PeakAt(s, k, peaks));
     const auto [from, to] = LobeOf(s, k);
     for (std::size_t j = from; j <= to; ++j) taken[j] = true;
   }
@@ -145,8 +247,11 @@ ConverterFigures FiguresOf(std::span<const double> samples, double perCount, dou
       static_cast<double>(fit->harmonics.size()) * 2 * powers.noise / static_cast<double>(n);
   // The highest spur that is no harmonic: the residual's highest lobe.
   const Spectrum rest = analyzer.Of(fit->residual, perCount, rateHz, window);
-  for (const Peak& peak : PeaksAbove(rest, 1, 0))
-    powers.spur = std::max(powers.spur, peak.meanSquare);
+  const std::vector<std::size_t> maxima = MaximaAbove(rest, 0);
+  const auto highest = std::max_element(
+      maxima.begin(), maxima.end(), [&](auto a, auto b) { return rest.power[a] < rest.power[b]; });
+  if (highest != maxima.end())
+    powers.spur = std::max(powers.spur, LobePeakAt(rest, *highest).meanSquare);
   // A residual with no local maximum (all of it at half the rate): its highest bin.
   if (!(powers.spur > 0)) {
     for (std::size_t k = FirstBinAwayFromDc(rest); k < rest.power.size(); ++k)

@@ -18,17 +18,33 @@ namespace spectrum {
 struct Peak {
   double bin = 0;          // interpolated between bins
   double frequencyHz = 0;  // 0 when the rate is unknown
-  double meanSquare = 0;   // the sine's mean square (its main lobe's power)
+  double meanSquare = 0;   // the sine's mean square
 };
 
-// The `count` highest peaks away from DC that stand clear of the noise (kClearOfNoise above the
-// spectrum's noise floor), highest first; each a local maximum, its frequency the power-weighted
-// centre of its main lobe, its level the lobe's power. DC's lobe is no peak's.
+// The `count` highest peaks away from DC, highest first: local maxima that stand clear of the
+// noise (kClearOfNoise above the spectrum's noise floor) and of what the higher peaks already
+// listed leak into their bin (kClearOfLeakage above it: the window's own response at those peaks'
+// frequencies and their mirrors' below DC), never in a listed peak's main lobe nor in DC's. A
+// strong tone's side lobes and leakage skirt are no peaks of their own; a weaker tone is one
+// wherever it stands clear of both, and so are a distorted sine's harmonics. Each peak's frequency
+// and level are the window's response fitted to the bins of its main lobe, the higher peaks'
+// leakage taken out: a lone sine reads within 0.001 bin and 0.005 dB (rectangular; 0.0002 bin
+// and 0.001 dB with the others), on a bin or between bins. Noise and other tones' leakage of 1/c
+// of a tone's power move it by up to 3 / sqrt(c) bin and 20 / sqrt(c) dB; and a rectangular
+// window's sine within a few hundredths of a bin leaves its two neighbours nearly the same
+// power, so that its side of the bin is uncertain: up to 0.025 bin more.
 std::vector<Peak> HighestPeaks(const Spectrum& spectrum, std::size_t count);
 
 // How far above the mean noise of a bin a peak must stand to be a tone, not the noise's highest
 // bin: white noise passes it once in e^40 bins.
 inline constexpr double kClearOfNoise = 40;
+
+// How far above the higher peaks' leakage a peak must stand to be a tone of its own. The leakage
+// is taken at its most (the amplitudes added as if in phase), so the factor is room for the noise
+// riding on it and for the higher peaks' own small errors: to lift a bin of leakage L past 10 L
+// the noise must bring (sqrt(10) - 1)^2 L = 4.7 L in phase, and with kClearOfNoise that is at
+// least 18 times a bin's mean noise, once in e^18 (1e8) bins.
+inline constexpr double kClearOfLeakage = 10;
 
 // The figures' powers, which records are averaged by, as mean squares: the fundamental's; the
 // harmonics' in all, less what the noise adds to their fit (negative when they are below it);

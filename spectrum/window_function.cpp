@@ -58,6 +58,42 @@ WindowShape ShapeOf(WindowFunction window, std::size_t samples) {
   return shape;
 }
 
+double ResponseAt(WindowFunction window, std::size_t samples, double offsetBins) {
+  const Coefficients& c = Of(window);
+  if (samples == 0) return 0;
+  const auto n = static_cast<double>(samples);
+  constexpr double pi = std::numbers::pi;
+  // W(v) = e^(-j pi v (N-1)/N) sum a_m / 2 [e^(-j pi m/N) D(v-m) + e^(j pi m/N) D(v+m)], where
+  // D(x) = sin(pi x) / sin(pi x / N) is the sum of e^(-j 2 pi x k / N) over the record less its
+  // phase, and sin(pi (v -+ m)) = (-1)^m sin(pi v). The sines of pi (v -+ m) / N come from those
+  // of pi v / N and pi m / N, a few calls of sin and cos in all: the peak search takes this for
+  // every bin it weighs.
+  const double sineOfOffset = std::sin(pi * offsetBins);
+  const double s0 = std::sin(pi * offsetBins / n), c0 = std::cos(pi * offsetBins / n);
+  const double s1 = std::sin(pi / n), c1 = std::cos(pi / n);
+  // D(x) where its sine below is `below`; N cos(pi x) / cos(pi x / N) in the limit where that
+  // vanishes (x a multiple of N).
+  const auto dirichlet = [&](double x, double numerator, double below) {
+    if (std::fabs(below) < 1e-12) return n * std::cos(pi * x) / std::cos(pi * x / n);
+    return numerator / below;
+  };
+  double re = c.a[0] * dirichlet(offsetBins, sineOfOffset, s0), im = 0;
+  double sm = 0, cm = 1;  // sin and cos of pi m / N
+  for (std::size_t m = 1; m < c.a.size(); ++m) {
+    const double next = sm * c1 + cm * s1;
+    cm = cm * c1 - sm * s1;
+    sm = next;
+    if (c.a[m] == 0) continue;
+    const double md = static_cast<double>(m);
+    const double numerator = (m % 2 == 0 ? 1 : -1) * sineOfOffset;
+    const double below = dirichlet(offsetBins - md, numerator, s0 * cm - c0 * sm);
+    const double above = dirichlet(offsetBins + md, numerator, s0 * cm + c0 * sm);
+    re += c.a[m] / 2 * cm * (below + above);
+    im += c.a[m] / 2 * sm * (above - below);
+  }
+  return std::hypot(re, im) / (c.a[0] * n);
+}
+
 std::string_view NameOf(WindowFunction window) {
   return Of(window).name;
 }

@@ -20,6 +20,12 @@ struct WindowShape {
 
 WindowShape ShapeOf(WindowFunction window, std::size_t samples);
 
+// The amplitude a sine `offsetBins` away from a bin leaves in that bin of an N-sample record,
+// relative to a sine centred on it: |W(offset)| / W(0) of the window's DTFT, in closed form from
+// its cosine-sum coefficients (a sum of shifted Dirichlet kernels), exact for the periodic
+// window ShapeOf makes. 1 at 0, 0 at every whole bin beyond the main lobe.
+double ResponseAt(WindowFunction window, std::size_t samples, double offsetBins);
+
 // "rectangular", "hann", "hamming", "blackman-harris", "flat-top"; and back.
 std::string_view NameOf(WindowFunction window);
 std::optional<WindowFunction> WindowNamed(std::string_view name);

@@ -475,7 +475,9 @@ def spectrum(record, window="blackman-harris", unit=None, peaks=5):
     unit, window    as used
     ch1, ch2        each {"levels": array of each bin's level in ``unit``,
                     "peaks": [{"frequency", "bin", "level"}, ...] highest
-                    first (those standing 40 times above a bin's noise),
+                    first (those standing 40 times above a bin's noise
+                    and 10 times above the higher peaks' leakage: no
+                    side lobe is listed),
                     "figures": {...}}
 
     The figures (IEEE 1241, from a least-squares sine fit): "fundamental"

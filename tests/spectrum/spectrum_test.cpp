@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <functional>
 #include <numbers>
@@ -43,9 +44,9 @@ struct Promise {
 };
 
 constexpr Promise kPromises[] = {
-    {WindowFunction::Rectangular, 0.7, 0.2}, {WindowFunction::Hann, 0.01, 0.005},
-    {WindowFunction::Hamming, 0.01, 0.005},  {WindowFunction::BlackmanHarris, 0.005, 0.001},
-    {WindowFunction::FlatTop, 0.005, 0.001},
+    {WindowFunction::Rectangular, 0.005, 0.001}, {WindowFunction::Hann, 0.001, 0.0002},
+    {WindowFunction::Hamming, 0.001, 0.0002},    {WindowFunction::BlackmanHarris, 0.001, 0.0002},
+    {WindowFunction::FlatTop, 0.001, 0.0002},
 };
 
 // A 1 V rms sine (amplitude 1500 counts at sqrt(2)/1500 V a count), centred on a bin and at
@@ -67,6 +68,32 @@ TEST(SpectrumTest, ASineReadsItsLevelAndFrequencyWhereverItFalls) {
     }
     EXPECT_LE(worstLevel, promise.levelDb) << spectrum::NameOf(promise.window);
     EXPECT_LE(worstFrequency, promise.frequencyBins) << spectrum::NameOf(promise.window);
+  }
+}
+
+// The window's response in closed form is the DTFT of the weights the spectrum is taken with,
+// summed sample by sample: inside the main lobe, on its side lobes, at whole bins and half bins,
+// out to half the rate, on short and long records.
+TEST(SpectrumTest, TheWindowsResponseIsItsWeightsTransform) {
+  for (const Promise& promise : kPromises) {
+    for (const std::size_t n : {16u, 1000u, 4096u}) {
+      const auto shape = spectrum::ShapeOf(promise.window, n);
+      double sum = 0;
+      for (const double w : shape.weights) sum += w;
+      const auto half = static_cast<double>(n / 2);
+      for (const double offset :
+           {0.0, 0.3, -0.5, 1.0, 1.7, -2.5, 4.0, 4.5, 5.25, half - 0.3, half}) {
+        std::complex<double> transform = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          transform += shape.weights[i] *
+                       std::polar(1.0, -2 * std::numbers::pi * offset * static_cast<double>(i) /
+                                           static_cast<double>(n));
+        }
+        EXPECT_NEAR(spectrum::ResponseAt(promise.window, n, offset), std::abs(transform) / sum,
+                    1e-12)
+            << spectrum::NameOf(promise.window) << " N=" << n << " offset " << offset;
+      }
+    }
   }
 }
 
