@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -27,6 +28,9 @@ constexpr int kMovedBy = 48;
 // How often a window is placed per showing: once as it shows, then as its frame and content
 // settle.
 constexpr int kMostPlacings = 12;
+// How long after it shows a window's frame is looked at on a timer: 30 looks 100 ms apart.
+constexpr int kSettleLookMs = 100;
+constexpr int kSettleLooks = 30;
 constexpr char kCoverableProperty[] = "oscyloskop_coverable";
 
 long long Shared(const QRect& a, const QRect& b) {
@@ -171,6 +175,15 @@ QMargins FrameOf(const QWidget& window) {
           outer.bottom() - inner.bottom()};
 }
 
+// The frame the window manager last gave a tool window, as Qt came to know it. Qt's xcb backend
+// may keep a window's frame unknown for as long as it is shown (it read it before the window
+// manager framed the window), while a tool window framed later tells it: their frames are alike
+// (a resize handle the main window, of a fixed size, lacks).
+QMargins& LastToolFrame() {
+  static QMargins frame;
+  return frame;
+}
+
 // Places its tool window when it shows, and again when its content makes it grow or its frame
 // turns out other than the one it was placed with, until the operator moves it. A child of the
 // tool window.
@@ -178,6 +191,16 @@ class Placement : public QObject {
  public:
   Placement(QWidget& tool, QWidget& main) : QObject(&tool), tool_(tool), main_(main) {
     tool.installEventFilter(this);
+    // Qt learns a window's frame from the window manager without telling the window, so for a
+    // while after it shows, the frame is looked at again on a timer too.
+    settle_.setInterval(kSettleLookMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+      if (++settleLooks_ >= kSettleLooks || moved_ || !tool_.isVisible()) {
+        settle_.stop();
+      } else if (!placing_ && Misplaced()) {
+        Place();
+      }
+    });
   }
 
  protected:
@@ -200,9 +223,12 @@ class Placement : public QObject {
         }
         placings_ = 0;
         if (!moved_) Place();
+        settleLooks_ = 0;
+        settle_.start();
         break;
       case QEvent::Hide:
         exposed_ = false;
+        settle_.stop();
         break;
       case QEvent::Resize:
       case QEvent::Move:
@@ -231,8 +257,18 @@ class Placement : public QObject {
   // Reaches off the screen's available area, with a frame Qt knows: the window manager put it
   // elsewhere, or it grew there.
   bool OffArea() const {
-    if (FrameOf(tool_).isNull() || !main_.screen()) return false;
-    return !main_.screen()->availableGeometry().contains(tool_.frameGeometry());
+    const QMargins frame = KnownFrame();
+    if (frame.isNull() || !main_.screen()) return false;
+    return !main_.screen()->availableGeometry().contains(tool_.geometry().marginsAdded(frame));
+  }
+
+  // Its own frame once Qt knows it, else the one another tool window was given; null before
+  // any was known.
+  QMargins KnownFrame() const {
+    const QMargins own = FrameOf(tool_);
+    if (own.isNull()) return LastToolFrame();
+    LastToolFrame() = own;
+    return own;
   }
 
   // Grown past the size it was placed with because its content needs it (the layout's least
@@ -246,7 +282,7 @@ class Placement : public QObject {
   // The window manager's frame, once known, is not the one assumed: another frame for a tool
   // window than for the main window (a resize handle), so the window may reach off the area.
   bool FrameOtherThanPlaced() const {
-    const QMargins frame = FrameOf(tool_);
+    const QMargins frame = KnownFrame();
     return !frame.isNull() && frame != placedFrame_;
   }
 
@@ -283,10 +319,10 @@ class Placement : public QObject {
       tool_.adjustSize();  // with its content: the presenter filled it as it showed
       sized_ = true;
     }
-    // The frame the window manager adds: the window's own once it has been shown, else the
-    // main window's.
-    const QMargins own = FrameOf(tool_);
-    const QMargins frame = own.isNull() ? FrameOf(main_) : own;
+    // The frame the window manager adds: the window's own once known, else another tool
+    // window's, else the main window's.
+    const QMargins known = KnownFrame();
+    const QMargins frame = known.isNull() ? FrameOf(main_) : known;
     const QSize least = tool_.minimumSizeHint().expandedTo(tool_.minimumSize());
     const QRect spot = PlaceTool(Scene(), tool_.size().grownBy(frame), least.grownBy(frame));
     // The window's own rectangle, inside the frame: before it first shows, Qt cannot know the
@@ -306,6 +342,8 @@ class Placement : public QObject {
   bool placing_ = false;
   bool exposed_ = false;  // on the screen since it last showed
   int placings_ = 0;      // since it last showed
+  QTimer settle_;
+  int settleLooks_ = 0;
   QSize placedSize_;
   QMargins placedFrame_;
   std::vector<QPoint> asked_;  // where it was put: a move there is not the operator's
