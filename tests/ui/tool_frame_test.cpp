@@ -11,6 +11,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/support/wcag_contrast.h"
 #include "tests/ui/menu_fixture.h"
 #include "ui/measurements/measurement_window.h"
 #include "ui/records/logging_window.h"
@@ -24,6 +25,8 @@
 #include "ui/xy/xy_window.h"
 
 namespace {
+
+using testing_support::Contrast;
 
 using ui::PlaceTool;
 using ui::ToolScene;
@@ -169,18 +172,6 @@ TEST(ToolPlacement, SeededScenesAgainstASearchOfEverySpot) {
       EXPECT_EQ(Shared(spot, main), 0) << at;
     }
   }
-}
-
-// WCAG's contrast, computed here on its own.
-double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) {
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Each trace colour on a light, a dark and a mid-grey table: readable, its hue kept, and left as

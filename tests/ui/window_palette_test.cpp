@@ -8,22 +8,13 @@
 #include <QPalette>
 #include <cmath>
 
+#include "tests/support/wcag_contrast.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/main_window/window_look.h"
 
 namespace {
 
-// The WCAG contrast ratio of two colours: 1 (none) to 21 (black on white).
-double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) {
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testing_support::Contrast;
 
 // A desktop's dark theme, as a platform theme hands it to the application.
 QPalette DarkPalette() {
