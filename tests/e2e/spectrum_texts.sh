@@ -21,11 +21,29 @@ widmo_text() {
   if [ "$1" = live ]; then choose_from_chart_menu 6; else choose_from_chart_menu_by_keys 6; fi
   wait_for_window "$program_pid" '^Widmo$'
   sleep 1.5 # a few records, each refresh at most five times a second
+  # Read again while the plot's axis is not yet drawn in hertz (a loaded machine redraws late).
+  for _ in $(seq 10); do
+    read_widmo "$1"
+    [ "$(plot_ticks "$1")" -ge 3 ] && break
+    sleep 1
+  done
+  sed 's/^/  read: /' "$work/$1.txt" | grep -v '^  read: *$'
+  sed 's/^/  on the plot: /' "$work/$1-plot.txt"
+}
+
+# plot_ticks NAME: the frequency axis's tick labels in hertz with their prefix ("100 Hz",
+# "2.5 kHz"), not bare numbers, read on the plot; the peaks' labels (with their levels) left out.
+plot_ticks() {
+  grep -v 'dBFS' "$work/$1-plot.txt" | grep -Eo '(^|[^.0-9])[0-9]+(\.[0-9]+)? [kMG]?Hz' |
+    grep -c . || true
+}
+
+# read_widmo NAME: the Widmo window's picture and what OCR reads in it, as widmo_text says.
+read_widmo() {
   visible_part "$window"
   "$bin_dir/screen_probe" "$X" "$Y" "$width" "$height" "$work/$1.png" >/dev/null
   tesseract "$work/$1.png" "$work/$1" txt tsv >/dev/null 2>&1 ||
     fail "tesseract could not read $1.png"
-  sed 's/^/  read: /' "$work/$1.txt" | grep -v '^  read: *$'
   # The words' boxes: level 5 rows are words (left, top, width, height in columns 7 to 10).
   awk -F '\t' '
     NR == FNR {
@@ -42,7 +60,6 @@ widmo_text() {
     }
     END { for (i = 1; i <= lines; ++i) print text[order[i]] }
   ' "$work/$1.tsv" "$work/$1.tsv" >"$work/$1-plot.txt"
-  sed 's/^/  on the plot: /' "$work/$1-plot.txt"
 }
 
 begin_program_test "$bin_dir"
@@ -58,10 +75,7 @@ done
 echo "ok: both channels' fundamental and figures are on the screen"
 grep -Eq 'podstawowa|Wartosci' "$work/live-plot.txt" &&
   fail "the plot's lines take in the text under it"
-# The frequency axis: its ticks in hertz with their prefix ("100 Hz", "2.5 kHz"), not bare numbers.
-# The peaks' labels (with their levels) left out.
-ticks=$(grep -v 'dBFS' "$work/live-plot.txt" | grep -Eo '(^|[^.0-9])[0-9]+(\.[0-9]+)? [kMG]?Hz' |
-  grep -c . || true)
+ticks=$(plot_ticks live)
 [ "$ticks" -ge 3 ] || fail "the frequency axis does not read in hertz ($ticks tick labels)"
 # A peak's label beside its marker: frequency and level.
 grep -Eq '[0-9]+(\.[0-9]+)? [kMG]?Hz -?[0-9]+\.[0-9] dBFS' "$work/live-plot.txt" ||
